@@ -1,0 +1,332 @@
+// Fixed-size block pool and pool of reference-counted handles. A chunk is one
+// heap block for all its blocks or slots; blocks and slots never move, so
+// their addresses stay valid while they are out. A chunk is never freed
+// while one of its blocks or slots is out.
+#include "nc_containers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// ---- Block pool -----------------------------------------------------------------
+
+struct PoolBlock {           // header in front of each user area
+    PoolBlock *next;         // free-list links
+    PoolBlock *prev;
+    PoolChunk *chunk;
+    size_t     in_use;       // 1 while handed out; keeps the user area 8-aligned
+};
+
+struct PoolChunk {
+    BlockPool *pool;
+    char      *blocks;       // owned: blocks_per_chunk * (header + block size)
+    PoolBlock *free_head;
+    PoolBlock *free_tail;
+    int        free_count;
+    PoolChunk *next;
+    PoolChunk *prev;
+};
+
+static size_t stride(const BlockPool *pool)
+{
+    return sizeof(PoolBlock) + pool->block_size;
+}
+
+int POOL_Create(BlockPool **out, int blocks_per_chunk, size_t block_size)
+{
+    if (!out)
+        return 1;
+    *out = nullptr;
+    if (blocks_per_chunk <= 0 || block_size > (size_t)1 << 30)
+        return 1;
+    BlockPool *pool = (BlockPool *)calloc(1, sizeof(BlockPool));
+    if (!pool)
+        return 1;
+    pool->blocks_per_chunk = blocks_per_chunk;
+    pool->block_size = (block_size + 7) & ~(size_t)7;
+    *out = pool;
+    return 0;
+}
+
+static PoolChunk *new_chunk(BlockPool *pool)
+{
+    PoolChunk *c = (PoolChunk *)calloc(1, sizeof(PoolChunk));
+    if (!c)
+        return nullptr;
+    c->blocks = (char *)calloc((size_t)pool->blocks_per_chunk, stride(pool));
+    if (!c->blocks) {
+        free(c);
+        return nullptr;
+    }
+    c->pool = pool;
+    for (int i = 0; i < pool->blocks_per_chunk; i++) {
+        PoolBlock *b = (PoolBlock *)(c->blocks + (size_t)i * stride(pool));
+        b->chunk = c;
+        b->prev = c->free_tail;
+        if (c->free_tail)
+            c->free_tail->next = b;
+        else
+            c->free_head = b;
+        c->free_tail = b;
+    }
+    c->free_count = pool->blocks_per_chunk;
+    c->prev = pool->tail;
+    if (pool->tail)
+        pool->tail->next = c;
+    else
+        pool->head = c;
+    pool->tail = c;
+    pool->chunk_count++;
+    return c;
+}
+
+int POOL_Alloc(BlockPool *pool, void **out)
+{
+    if (!out)
+        return 1;
+    *out = nullptr;
+    if (!pool)
+        return 1;
+    PoolChunk *c = pool->tail;
+    while (c && c->free_count == 0)
+        c = c->prev;
+    if (!c && !(c = new_chunk(pool)))
+        return 1;
+    PoolBlock *b = c->free_head;
+    c->free_head = b->next;
+    if (c->free_head)
+        c->free_head->prev = nullptr;
+    else
+        c->free_tail = nullptr;
+    c->free_count--;
+    b->next = b->prev = nullptr;
+    b->in_use = 1;
+    *out = b + 1;
+    return 0;
+}
+
+int POOL_AllocZero(BlockPool *pool, void **out)
+{
+    if (POOL_Alloc(pool, out) != 0)
+        return 1;
+    memset(*out, 0, pool->block_size);
+    return 0;
+}
+
+static void unlink_chunk(BlockPool *pool, PoolChunk *c)
+{
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        pool->head = c->next;
+    if (c->next)
+        c->next->prev = c->prev;
+    else
+        pool->tail = c->prev;
+    pool->chunk_count--;
+}
+
+void POOL_Free(BlockPool *pool, void *block)
+{
+    if (!pool || !block)
+        return;
+    PoolBlock *b = (PoolBlock *)block - 1;
+    PoolChunk *c = b->chunk;
+    if (!c || c->pool != pool || !b->in_use)
+        return;   // not ours, or already back: ignore rather than corrupt the lists
+    b->in_use = 0;
+    b->prev = nullptr;
+    b->next = c->free_head;
+    if (c->free_head)
+        c->free_head->prev = b;
+    else
+        c->free_tail = b;
+    c->free_head = b;
+    c->free_count++;
+    if (c->free_count == pool->blocks_per_chunk && pool->chunk_count > 1) {
+        unlink_chunk(pool, c);
+        free(c->blocks);
+        free(c);
+    }
+}
+
+void POOL_Destroy(BlockPool *pool)
+{
+    if (!pool)
+        return;
+    PoolChunk *c = pool->head;
+    while (c) {
+        PoolChunk *next = c->next;
+        free(c->blocks);
+        free(c);
+        c = next;
+    }
+    free(pool);
+}
+
+// ---- Handle pool ------------------------------------------------------------------
+
+struct RefChunk {
+    RefHandlePool *pool;
+    RefChunk      *next;
+    RefChunk      *prev;
+    RefHandle     *slots;        // owned
+    int            next_slot;    // slots handed out so far
+    RefHandle     *free_head;
+    RefHandle     *free_tail;
+    int            free_count;
+};
+
+static void free_append(RefChunk *c, RefHandle *h)
+{
+    h->next = nullptr;
+    h->prev = c->free_tail;
+    if (c->free_tail)
+        c->free_tail->next = h;
+    else
+        c->free_head = h;
+    c->free_tail = h;
+    c->free_count++;
+}
+
+static void free_unlink(RefChunk *c, RefHandle *h)
+{
+    if (h->prev)
+        h->prev->next = h->next;
+    else
+        c->free_head = h->next;
+    if (h->next)
+        h->next->prev = h->prev;
+    else
+        c->free_tail = h->prev;
+    h->next = h->prev = nullptr;
+    c->free_count--;
+}
+
+static RefChunk *new_ref_chunk(RefHandlePool *pool)
+{
+    RefChunk *c = (RefChunk *)calloc(1, sizeof(RefChunk));
+    if (!c)
+        return nullptr;
+    c->slots = (RefHandle *)calloc((size_t)pool->slots_per_chunk, sizeof(RefHandle));
+    if (!c->slots) {
+        free(c);
+        return nullptr;
+    }
+    c->pool = pool;
+    for (int i = 0; i < pool->slots_per_chunk; i++) {
+        c->slots[i].chunk = c;
+        free_append(c, &c->slots[i]);
+    }
+    c->prev = pool->tail;
+    if (pool->tail)
+        pool->tail->next = c;
+    else
+        pool->head = c;
+    pool->tail = c;
+    pool->chunk_count++;
+    return c;
+}
+
+int REFPOOL_Create(RefHandlePool **out, int slots_per_chunk)
+{
+    if (!out)
+        return 1;
+    *out = nullptr;
+    RefHandlePool *pool = (RefHandlePool *)calloc(1, sizeof(RefHandlePool));
+    if (!pool)
+        return 1;
+    pool->slots_per_chunk = slots_per_chunk > 0 ? slots_per_chunk : 50;
+    if (!new_ref_chunk(pool)) {
+        free(pool);
+        return 1;
+    }
+    *out = pool;
+    return 0;
+}
+
+int REFPOOL_NewHandle(RefHandlePool *pool, RefReleaseFn release, void *datum1, void *datum2,
+                      RefHandle **out)
+{
+    if (!out)
+        return 1;
+    *out = nullptr;
+    if (!pool)
+        return 1;
+    RefChunk *c = pool->tail;
+    if (!c || c->next_slot >= pool->slots_per_chunk) {
+        c = new_ref_chunk(pool);
+        if (!c)
+            return 1;
+    }
+    RefHandle *h = &c->slots[c->next_slot++];
+    free_unlink(c, h);
+    h->refcount = 0;
+    h->in_use = 1;
+    h->datum1 = datum1;
+    h->datum2 = datum2;
+    h->release = release;
+    h->chunk = c;
+    *out = h;
+    return 0;
+}
+
+int REFPOOL_AddRef(RefHandle *h)
+{
+    if (!h)
+        return 0;
+    return ++h->refcount;
+}
+
+int REFPOOL_Release(RefHandle *h)
+{
+    if (!h || h->refcount <= 0)
+        return 0;
+    int n = --h->refcount;
+    if (n == 0 && h->release)
+        h->release(h->datum1, h->datum2);   // may free the handle: touch nothing after
+    return n;
+}
+
+int REFPOOL_RefCount(const RefHandle *h)
+{
+    return h ? h->refcount : 0;
+}
+
+void REFPOOL_FreeHandle(RefHandle *h)
+{
+    if (!h || !h->in_use)
+        return;
+    RefChunk *c = h->chunk;
+    RefHandlePool *pool = c->pool;
+    h->in_use = 0;
+    h->refcount = 0;
+    h->release = nullptr;
+    free_append(c, h);
+    if (c->free_count == pool->slots_per_chunk) {
+        if (c->prev)
+            c->prev->next = c->next;
+        else
+            pool->head = c->next;
+        if (c->next)
+            c->next->prev = c->prev;
+        else
+            pool->tail = c->prev;
+        pool->chunk_count--;
+        free(c->slots);
+        free(c);
+    }
+}
+
+void REFPOOL_Destroy(RefHandlePool *pool)
+{
+    if (!pool)
+        return;
+    RefChunk *c = pool->head;
+    while (c) {
+        RefChunk *next = c->next;
+        free(c->slots);
+        free(c);
+        c = next;
+    }
+    free(pool);
+}
