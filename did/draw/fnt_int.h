@@ -1,0 +1,71 @@
+// Records and helpers shared by the font files of the drawing layer: the
+// process-wide font state, the bounds-checked TrueType table reader and the
+// support-directory calls of the application core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "fnt_catalog.h"
+
+struct FntMapPair {
+    char *from;   // owned
+    char *to;     // owned
+};
+
+struct FntMapTable {
+    FntMapPair *pairs;   // owned, growable
+    int         count;
+    int         cap;
+    int         read;    // 1 once the map file was tried
+};
+
+struct FntRaster;   // fnt_raster.cpp
+
+struct FntState {
+    FontCatalog     *catalog = nullptr;       // owned
+    char             default_name[256] = {};  // the default entry's family name
+    FILE            *loaded_file = nullptr;   // open while its font is loaded
+    unsigned char   *loaded_data = nullptr;   // owned; the whole loaded file
+    size_t           loaded_size = 0;
+    int              loaded_kind = 1;         // 0 symbol, 1 Unicode, 2 Roman; 1 before any load
+    FntMapTable      maps[2] = {};            // FNT_MAP_IN, FNT_MAP_OUT
+    FntRaster       *raster = nullptr;        // owned; FreeType instance
+    FntWindowsDirFn  windows_dir = nullptr;   // platform hook; kept by FNT_FreeCatalog
+};
+extern FntState fnt_state;                // defined in fnt_catalog.cpp
+
+// --- TrueType tables (fnt_sfnt.cpp) ---------------------------------------
+// A font file or a copy of it in memory; every read is checked against size.
+struct FntSource {
+    FILE                *file;   // borrowed; used when data is null
+    const unsigned char *data;   // borrowed
+    size_t               size;
+};
+
+constexpr int FNT_NAME_MAX = 512;   // characters kept of a font's full name
+
+// Number of fonts in the source and whether it is a collection. 1 when the
+// header is not a TrueType font or collection.
+int FNT_SfntCount(const FntSource *src, int *count, bool *collection);
+// Offset of font index's table directory ("ttcf" header checked). 1 when
+// the index or its offset lies outside the file.
+int FNT_SfntDirectory(const FntSource *src, int index, uint32_t *dir_offset);
+// Full font name (name id 4, platform 3, language 0x0409) of the font whose
+// table directory is at dir_offset, as ASCII (low byte of each UTF-16 unit).
+// 1 when any table or record lies outside the file or there is no such name.
+int FNT_SfntFullName(const FntSource *src, uint32_t dir_offset, char name[FNT_NAME_MAX + 1]);
+
+// --- catalogue internals ----------------------------------------------------
+// Adds every TrueType font found in dir (ending with '/'). A file that cannot
+// be read is reported and skipped.
+void fnt_scan_directory(const char *dir);
+void fnt_free_maps();
+void fnt_close_loaded();
+
+// Application core: support directory kind 8 holds fonts and the font maps.
+constexpr int FNT_SUPPORT_KIND = 8;
+int CFG_FindSupportFile(const char *name, int kind, char *path);   // 0 found, 1 not
+int CFG_FetchRemoteFile(const char *name, char *local_path);       // 0 done, 1 not
+constexpr size_t FNT_PATH_MAX = 1024;                              // both paths' buffers
