@@ -1,0 +1,19 @@
+// What other modules may call of the application core. NC_ operations answer
+// 1 for success and 0 for failure unless they say otherwise.
+#pragma once
+
+#include "nc_handle.h"
+#include "nc_state.h"
+#include "nc_status.h"
+#include "nc_window.h"
+
+// The window's application record, or null (unknown window, main window).
+NcWindowRecord *NC_GetWindowData(NI_Handle window);
+
+// Recomputes the drawing device's clip limit from the window's sheets.
+int NC_UpdateClipLimit(NI_Handle window);
+
+// Routes a change notice (bits 0x80 window changed, 0x200 groups changed, ...)
+// to the window's structure panel; answers what the panel answers.
+int NC_PanelDispatchEvent(NI_Handle window, NI_Handle object, unsigned bits, int argument,
+                          const char *text);

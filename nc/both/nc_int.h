@@ -1,0 +1,68 @@
+// Records shared by the core's own files. NcCoreState is the process-wide
+// block behind the accessors of nc_state.h; only those accessors write it.
+#pragma once
+
+#include "nc_state.h"
+
+struct NcQueuedCommand;
+
+enum {
+    NC_SNAP_MODES = 9,     // modes 1, 2, 3, 4/5, 6, 7, 8, 9, 10
+    NC_TARGET_SLOTS = 4,   // contexts 1, 2, 3, and 4 with 5
+};
+
+struct NcCoreState {
+#define NC_PLAIN_MEMBER(type, field, def, Getter, Setter) type field;
+    NC_PLAIN_FIELDS(NC_PLAIN_MEMBER)
+#undef NC_PLAIN_MEMBER
+
+    int             hostKind;              // NcHostKind
+    BshInterpreter *commandInterp;         // borrowed; owned by core start and reset
+    ApiConnection  *apiClient, *apiServer; // borrowed
+    int             scriptCallActive;      // a script built-in is running
+    NcDebugTarget   debugTarget;
+
+    int       commandContext;              // NcCommandContext of the running command
+    NI_Handle mainWindow;
+    NI_Handle targetWindows[NC_TARGET_SLOTS];
+    NcQueuedCommand *queueHead, *queueTail; // deferred commands; owned
+    int              queueCount;
+
+    char  listSeparator[NC_TEXT_MAX + 1];
+    char  pendingDialog[NC_TEXT_MAX + 1];  // empty when no dialog is awaited
+    char  currentDirectory[NC_PATH_MAX + 1];
+    char  outputDirectory[NC_PATH_MAX + 1];
+    char  currentTool[NC_TEXT_MAX + 1];
+    char  selectToolName[NC_TEXT_MAX + 1]; // what "default" stands for
+    char *cursorPosFile;                   // owned
+
+    int promptOwner, promptOwnerData;      // non-zero while a prompt holds the core
+    int eventLoopBreak;
+    int magnifierOpen;
+
+    int   calloutHalos, calloutArrows, centerText;
+    int   catLineStyles, scaleMode;
+    float constraintAngle;                 // degrees
+    int   imageAliasMode, imageAliasQuality, imageDitherMode, imageJpegQuality;
+    int   snapModes[NC_SNAP_MODES];
+    int   highlightColor[3], hoverColor[3], linkHighlightColor[3];   // red, green, blue
+    char  usertipFontName[2 * NC_TEXT_MAX + 1];
+    char  symbolColor[NC_TEXT_MAX + 1];
+    char  decorationName[NC_TEXT_MAX + 1];
+
+    char  *profileName;                    // owned; null for no profile
+    char **profileFiles, **profileNames;   // owned, null-terminated
+    NcProfileSettings *profileHead, *profileTail;   // owned
+    int                profileCount;
+
+    NcWindowSettings defaultSettings;      // title owned
+    NcQueryResults   query;                // strings owned
+};
+
+extern NcCoreState nc_state;   // defined in nc_state.cpp only
+
+// Copies at most max characters of text into an array of max + 1 bytes and
+// terminates it; null copies as empty.
+void nc_copy_text(char *dst, const char *text, int max);
+// An exactly sized heap copy, or null for null or when memory runs out.
+char *nc_dup_text(const char *text);
