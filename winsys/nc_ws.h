@@ -23,7 +23,7 @@ struct NcMagnifierSettings;
 struct NcMenuBar;
 struct NcMenuEntry;
 struct NcMotionTracker;
-struct NcNameList;
+struct NcFileList;
 struct NcPanelRequest;
 struct NcPromptRecord;
 struct NcTimerRequest;
@@ -172,7 +172,7 @@ struct NcRect {             // client pixels, right and bottom exclusive
     X(67, feedback_zoom_box, FeedbackZoomBox, S, int,                                        \
       (NcPromptRecord *prompt, const NcDevicePoint *points, int count),                      \
       (prompt, points, count))                                                               \
-    X(68, list_directory, ListDirectory, S, int, (const char *dir, NcNameList **names),      \
+    X(68, list_directory, ListDirectory, S, int, (const char *dir, NcFileList *names),      \
       (dir, names))                                                                          \
     X(69, clear_window, NCW_ClearWindow, N, void, (NI_Handle window), (window))              \
     X(70, erase_box, EraseBox, S, void,                                                      \

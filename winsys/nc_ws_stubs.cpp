@@ -19,12 +19,12 @@ NC_WS_SLOTS(X)
 #undef X
 static_assert(sizeof(NcAppWindowOps) == 16 * sizeof(void *));
 
-// `return Ret();` is also valid for void: the empty slot answers 0 or nothing.
+// static_cast<void>(0) is a valid return of a void stub: empty slots answer 0 or nothing.
 #define NC_WS_STUB_S(field, Name, Ret, Params, Args) \
     Ret NC_Ws##Name Params                           \
     {                                                \
         if (!NC_WsTable.field)                       \
-            return Ret();                            \
+            return static_cast<Ret>(0);              \
         return NC_WsTable.field Args;                \
     }
 #define NC_WS_STUB_C(field, Name, Ret, Params, Args)

@@ -64,5 +64,24 @@ extern NcCoreState nc_state;   // defined in nc_state.cpp only
 // Copies at most max characters of text into an array of max + 1 bytes and
 // terminates it; null copies as empty.
 void nc_copy_text(char *dst, const char *text, int max);
-// An exactly sized heap copy, or null for null or when memory runs out.
-char *nc_dup_text(const char *text);
+// Writes the path into the directory of every window record.
+void nc_set_window_directories(const char *path);
+
+// Window property masks of the preferences copied into every model window.
+enum {
+    NC_WINPROP_HALOS       = 512,
+    NC_WINPROP_ARROWS      = 1024,
+    NC_WINPROP_CENTER_TEXT = 8192,
+};
+// Stores a preference flag into the properties of every model window.
+void nc_put_window_flag(unsigned mask, int flag);
+// Hand the scaling mode and the line-style catalogue flag to the model.
+void nc_model_scale_mode(int mode);
+void nc_model_cat_line_styles(int flag);
+
+// From other modules.
+int  RAS_SetAliasMode(int mode);          // 0 accepted, -1 not
+int  RAS_SetAliasQuality(int quality);
+int  RAS_SetDitherMode(int mode);
+void JPG_SetQuality(int quality);
+void NC_RunCursorCallbacks(int kind);     // callbacks registered for a cursor kind

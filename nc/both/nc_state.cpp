@@ -8,6 +8,7 @@
 
 #include "nc.h"
 #include "nc_int.h"
+#include "nc_strings.h"
 #include "nc_ws.h"
 
 NcCoreState nc_state;
@@ -18,17 +19,6 @@ void nc_copy_text(char *dst, const char *text, int max)
     if (n)
         memcpy(dst, text, n);
     dst[n] = '\0';
-}
-
-char *nc_dup_text(const char *text)
-{
-    if (!text)
-        return nullptr;
-    size_t n = strlen(text) + 1;
-    char *copy = static_cast<char *>(malloc(n));
-    if (copy)
-        memcpy(copy, text, n);
-    return copy;
 }
 
 #define NC_DEFINE_PLAIN(type, field, def, Getter, Setter) \
@@ -292,7 +282,7 @@ const char *NC_GetCursorPosFile() { return nc_state.cursorPosFile; }
 void NC_SetCursorPosFile(const char *name)
 {
     free(nc_state.cursorPosFile);
-    nc_state.cursorPosFile = nc_dup_text(name);
+    nc_state.cursorPosFile = NC_StrDup(name);
 }
 
 const char *NC_GetUsertipFontName() { return nc_state.usertipFontName; }
@@ -403,7 +393,7 @@ void NC_AddQueryString(const char *text)
     NcQueryResults &q = nc_state.query;
     if (q.stringCount >= NC_QUERY_MAX)
         return;
-    char *copy = nc_dup_text(text);
+    char *copy = NC_StrDup(text);
     if (copy)
         q.strings[q.stringCount++] = copy;
 }

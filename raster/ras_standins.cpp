@@ -1,0 +1,20 @@
+// Settings of the raster library that the core hands on; the library is not
+// there yet, so nothing accepts them.
+int RAS_SetAliasMode(int mode)
+{
+    return -1;
+}
+
+int RAS_SetAliasQuality(int quality)
+{
+    return -1;
+}
+
+int RAS_SetDitherMode(int mode)
+{
+    return -1;
+}
+
+void JPG_SetQuality(int quality)
+{
+}

@@ -1,0 +1,7 @@
+// Operations of the window-system layer that are not there yet; each does
+// nothing until then.
+#include "nc_int.h"
+
+void NC_RunCursorCallbacks(int kind)
+{
+}
