@@ -1,0 +1,128 @@
+// Records and helpers shared by the model's own files: the model context and
+// the intrusive list operations every model list uses.
+#pragma once
+
+#include "ni.h"
+
+#include <cstdlib>
+
+struct NiContext {
+    FontCatalog     *fonts;              // borrowed from the font module, which frees it
+    NiList<NiWindow> windows;            // creation order
+    NiSheet         *default_sheet;      // owned; "default_properties_sheet", in no window
+    NiSheet         *profile_sheet;      // owned; the loaded default profile sheet
+    RefHandlePool   *refpool;            // owned; 1024 handles per chunk
+    BlockPool       *objpool;            // owned; 1024 object records per chunk
+    uint32_t         last_error;         // NiError of the last operation
+    void           (*object_hook)(uintptr_t client);
+    uint32_t         selection_display;  // 0x800: display 2, else 0x80: display 1, else 0
+    char            *select_color_name;  // owned
+    DidNamedColor   *select_color;       // cached entry, borrowed
+    uint32_t         share_color_tables;
+    uint32_t         cat_line_styles;
+    uint32_t         scale_mode;         // 1 "abstract", 0 "metric"
+};
+
+// The context while one exists, else null. Defined in ni_context.cpp only.
+extern NiContext *ni_ctx;
+
+enum { NI_POOL_CHUNK = 1024 };
+
+// Sets the last error (when a context exists) and returns 1, the failure result.
+int ni_fail(uint32_t code);
+// Sets NiError 0 on entry of an operation that reports errors.
+void ni_ok();
+
+// Kind word of any handle; the caller has checked for null.
+inline uint32_t ni_kind(const void *h)
+{
+    return *(const uint32_t *)h;
+}
+
+// The sheet a handle belongs to (owner walk), or null.
+NiSheet *ni_owner_sheet(NI_Handle h);
+
+// ---- Intrusive lists: T has fields next and prev (or the given members) ---------------
+
+template <class T, T *T::*Next = &T::next, T *T::*Prev = &T::prev>
+void ni_list_insert_after(NiList<T> &l, T *after, T *item)
+{
+    item->*Prev = after;
+    item->*Next = after ? after->*Next : l.first;
+    if (item->*Next)
+        (item->*Next)->*Prev = item;
+    else
+        l.last = item;
+    if (after)
+        after->*Next = item;
+    else
+        l.first = item;
+    l.count++;
+}
+
+template <class T, T *T::*Next = &T::next, T *T::*Prev = &T::prev>
+void ni_list_append(NiList<T> &l, T *item)
+{
+    ni_list_insert_after<T, Next, Prev>(l, l.last, item);
+}
+
+template <class T, T *T::*Next = &T::next, T *T::*Prev = &T::prev>
+void ni_list_unlink(NiList<T> &l, T *item)
+{
+    if (item->*Prev)
+        (item->*Prev)->*Next = item->*Next;
+    else
+        l.first = item->*Next;
+    if (item->*Next)
+        (item->*Next)->*Prev = item->*Prev;
+    else
+        l.last = item->*Prev;
+    item->*Next = item->*Prev = nullptr;
+    l.count--;
+}
+
+template <class T, T *T::*Next = &T::next>
+bool ni_list_contains(const NiList<T> &l, const T *item)
+{
+    for (T *p = l.first; p; p = p->*Next)
+        if (p == item)
+            return true;
+    return false;
+}
+
+// A heap array of the list's records in order; null for an empty list.
+// Returns false when memory runs out.
+template <class T, T *T::*Next = &T::next>
+bool ni_list_array(const NiList<T> &l, NI_Handle **out, int *count, bool null_terminated = false)
+{
+    *out = nullptr;
+    *count = 0;
+    if (l.count <= 0)
+        return true;
+    NI_Handle *a = (NI_Handle *)calloc((size_t)l.count + (null_terminated ? 1 : 0),
+                                       sizeof(NI_Handle));
+    if (!a)
+        return false;
+    int n = 0;
+    for (T *p = l.first; p && n < l.count; p = p->*Next)
+        a[n++] = p;
+    *out = a;
+    *count = n;
+    return true;
+}
+
+// ---- Start-up steps kept beside the records they build -----------------------------------
+
+// Builds the default properties sheet (with its patterns) and, when asked,
+// loads the start-up picture into it. 0, or 1 (c->default_sheet says how far
+// it came: null when the sheet itself could not be made).
+int  ni_init_default_sheet(NiContext *c, int load_startup);
+// Frees the profile sheets, every window and the default properties sheet.
+void ni_free_model_tree(NiContext *c);
+
+// ---- Font catalogue of the drawing layer ------------------------------------------------
+FontCatalog *FNT_BuildCatalog(int rescan_system_fonts);
+int          FNT_FreeCatalog();
+const char  *FNT_GetDefaultFontName();
+int          FNT_FindFamily(const char *name, FontCatalogEntry **out);
+int          FNT_AddAlias(const char *name, FontCatalogEntry **out);
