@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ni.h"
+#include "fnt_catalog.h"
 
 #include <cstdlib>
 
@@ -119,10 +120,3 @@ bool ni_list_array(const NiList<T> &l, NI_Handle **out, int *count, bool null_te
 int  ni_init_default_sheet(NiContext *c, int load_startup);
 // Frees the profile sheets, every window and the default properties sheet.
 void ni_free_model_tree(NiContext *c);
-
-// ---- Font catalogue of the drawing layer ------------------------------------------------
-FontCatalog *FNT_BuildCatalog(int rescan_system_fonts);
-int          FNT_FreeCatalog();
-const char  *FNT_GetDefaultFontName();
-int          FNT_FindFamily(const char *name, FontCatalogEntry **out);
-int          FNT_AddAlias(const char *name, FontCatalogEntry **out);
