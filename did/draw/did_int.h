@@ -1,0 +1,48 @@
+// Records and helpers shared by the drawing layer's own files.
+#pragma once
+
+#include "did.h"
+
+// Process-wide state of the drawing layer; defined in did_module.cpp only.
+struct DidState {
+    bool initialised;
+    float cos_sin[360][2];      // {cos, sin} per degree, accumulated single-precision step
+    DidAllocHook alloc_hook;    // null: process heap
+    DidFreeHook free_hook;
+    int butt_caps;              // process word of DID_SetButtCaps
+};
+extern DidState did_state;
+
+// One tile of the device pattern cache.
+struct DidPatternSlot {
+    const DidNamedPattern *entry;   // key (address of the table entry); borrowed
+    float wx, wy;                   // device width vector
+    float cx, cy;                   // device far corner (width + height vector)
+    DidPixmap pattern;              // owned; freed through slot 18
+    int32_t red, green, blue;
+    int color_flag;                 // 1: drawn in red, green, blue
+    int two_color;
+    uint8_t state;                  // DID_SLOT_FREE or DID_SLOT_USED
+};
+
+enum { DID_SLOT_USED = 1, DID_SLOT_FREE = 255 };
+
+struct DidPatternCache {
+    int count;
+    int last_used;                  // index of the slot filled last
+    DidPatternSlot *slots;          // owned, count entries
+};
+
+// Maps a point through a matrix (no rounding).
+static inline DidPoint did_map(const DidMatrix &m, DidPoint p)
+{
+    return DidPoint{m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
+}
+
+static inline DidMatrix did_identity()
+{
+    return DidMatrix{1, 0, 0, 1, 0, 0};
+}
+
+// Float to int without undefined behaviour for values out of range or NaN.
+int did_to_int(float v);
