@@ -1,17 +1,23 @@
-// Support-directory lookups used before the support-directory table exists:
-// they answer "not found", so callers take their fallbacks.
-#include <cstddef>
+// Support-directory services of the platform and the remote service that are
+// not there yet: each answers "not found", so callers take their fallbacks.
+#include "cfg.h"
+#include "cfg_int.h"
 
-int CFG_FindSupportFile(const char *name, int kind, char *path)
+int CFG_InstallDirFromRegistry(char *path)
 {
     if (path)
         path[0] = 0;
     return 1;
 }
 
-int CFG_FetchRemoteFile(const char *name, char *local_path)
+int cfg_system_dir(char *path)
 {
-    if (local_path)
-        local_path[0] = 0;
+    if (path)
+        path[0] = 0;
+    return 1;
+}
+
+int cfg_download(NetRemoteService *service, const char *url, char *localPath)
+{
     return 1;
 }

@@ -17,3 +17,11 @@ int NC_UpdateClipLimit(NI_Handle window);
 // to the window's structure panel; answers what the panel answers.
 int NC_PanelDispatchEvent(NI_Handle window, NI_Handle object, unsigned bits, int argument,
                           const char *text);
+
+// Profile compliance: the violation log and the walks over every window's groups.
+enum { NC_EXT_ADD = 1, NC_EXT_REMOVE = 2 };
+int NC_OpenComplianceLog();
+int NC_CloseComplianceLog();
+int NC_RemoveComplianceLog();
+int NC_CheckAllWindows();
+int NC_ResolveAllGroupExtensions(int mode);

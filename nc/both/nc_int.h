@@ -75,9 +75,15 @@ enum {
 };
 // Stores a preference flag into the properties of every model window.
 void nc_put_window_flag(unsigned mask, int flag);
-// Hand the scaling mode and the line-style catalogue flag to the model.
-void nc_model_scale_mode(int mode);
-void nc_model_cat_line_styles(int flag);
+
+// Profiles.
+void nc_free_profile_list();
+NcProfileSettings *nc_new_profile_settings(const char *name);
+// Reads the profile name of a profile file; 1 read (heap copy in *name).
+int nc_read_profile_name(const char *path, char **name);
+// Loads a profile's extension definitions as the model's profile sheet (null:
+// none); 1 loaded.
+int nc_load_profile_extensions(const char *path);
 
 // From other modules.
 int  RAS_SetAliasMode(int mode);          // 0 accepted, -1 not

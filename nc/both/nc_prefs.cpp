@@ -3,6 +3,7 @@
 // callbacks.
 #include "nc.h"
 #include "nc_int.h"
+#include "ni.h"
 
 int NC_GetCalloutHalos() { return nc_state.calloutHalos; }
 
@@ -31,7 +32,7 @@ int NC_GetCatLineStyles() { return nc_state.catLineStyles; }
 void NC_SetCatLineStyles(int flag)
 {
     nc_state.catLineStyles = flag;
-    nc_model_cat_line_styles(flag);
+    NI_SetCatLineStyles(uint32_t(flag));
 }
 
 int NC_GetScaleMode() { return nc_state.scaleMode; }
@@ -39,7 +40,7 @@ int NC_GetScaleMode() { return nc_state.scaleMode; }
 void NC_SetScaleMode(int mode)
 {
     nc_state.scaleMode = mode;
-    nc_model_scale_mode(mode);
+    NI_SetScaleMode(uint32_t(mode));
 }
 
 float NC_GetConstraintAngle() { return nc_state.constraintAngle; }

@@ -27,10 +27,39 @@ void nc_put_window_flag(unsigned mask, int flag)
 {
 }
 
-void nc_model_scale_mode(int mode)
+int nc_read_profile_name(const char *path, char **name)
 {
+    if (name)
+        *name = nullptr;
+    return 0;
 }
 
-void nc_model_cat_line_styles(int flag)
+int nc_load_profile_extensions(const char *path)
 {
+    return 0;
+}
+
+int NC_OpenComplianceLog()
+{
+    return 0;
+}
+
+int NC_CloseComplianceLog()
+{
+    return 0;
+}
+
+int NC_RemoveComplianceLog()
+{
+    return 0;
+}
+
+int NC_CheckAllWindows()
+{
+    return 0;
+}
+
+int NC_ResolveAllGroupExtensions(int mode)
+{
+    return 0;
 }

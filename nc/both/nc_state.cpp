@@ -27,17 +27,6 @@ void nc_copy_text(char *dst, const char *text, int max)
 NC_PLAIN_FIELDS(NC_DEFINE_PLAIN)
 #undef NC_DEFINE_PLAIN
 
-static void free_profile_lists()
-{
-    for (char **p = nc_state.profileFiles; p && *p; ++p)
-        free(*p);
-    for (char **p = nc_state.profileNames; p && *p; ++p)
-        free(*p);
-    free(nc_state.profileFiles);
-    free(nc_state.profileNames);
-    nc_state.profileFiles = nc_state.profileNames = nullptr;
-}
-
 static void free_profile_settings()
 {
     NcProfileSettings *next;
@@ -53,7 +42,7 @@ static void free_profile_settings()
 void NC_FreeCoreState()
 {
     NC_ClearQueryResults();
-    free_profile_lists();
+    nc_free_profile_list();
     free_profile_settings();
     free(nc_state.profileName);
     free(nc_state.cursorPosFile);
@@ -224,7 +213,7 @@ void NC_SetPendingDialog(const char *name)
     nc_copy_text(nc_state.pendingDialog, name, NC_TEXT_MAX);
 }
 
-const char *NC_GetPathSeparator() { return "\\"; }
+const char *NC_GetPathSeparator() { return "/"; }
 
 const char *NC_GetDirectory(int kind)
 {

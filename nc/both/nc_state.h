@@ -289,6 +289,32 @@ int         NC_GetQueryPair(int i, NcQueryPair *pair);
 const char *NC_GetQueryString(int i);
 void        NC_ClearQueryResults();
 
+// Profiles: 0 none, 1 GREXCHANGE, 2 MIL-D-28003, 3 WebCGM, 4 own profile.
+enum NcProfileKind {
+    NC_PROFILE_NONE       = 0,
+    NC_PROFILE_GREXCHANGE = 1,
+    NC_PROFILE_MIL        = 2,
+    NC_PROFILE_WEBCGM     = 3,
+    NC_PROFILE_OWN        = 4,
+};
+const char *NC_GetProfileName();
+void        NC_StoreProfileName(const char *name);
+int         NC_ClassifyProfile(const char *text);
+int         NC_SetProfileByText(const char *text);   // answers 1
+// Opens the named profile ("none" or null: no profile), checking the windows
+// against it and applying it to their groups as asked; 1 or 0 (NcLastError
+// 12022 a window violates it, 12025 the log cannot be opened, else 0).
+int         NC_SetCurrentProfile(const char *name, int check, int apply);
+void        NC_BuildProfileList();
+char      **NC_GetProfileNames();                   // null-terminated, "none" first
+const char *NC_FindProfileFile(const char *name);   // file of exactly that profile name
+const char *NC_MatchProfileFile(const char *text);  // file of the first name found in text
+NcProfileSettings *NC_FindProfileSettings(const char *name, int create);
+int  NC_PutProfileSettings(const NcProfileSettings *settings);
+int  NC_DeleteProfileSettings(const char *name);
+int  NC_ReadProfileSettings(NcProfileSettings *out);   // by out->name; 1 found
+
 // Window settings.
 NcWindowSettings *NC_GetDefaultWindowSettings();
+// Frees the title, zero-fills and stores the defaults.
 void              NC_ResetWindowSettings(NcWindowSettings *settings);

@@ -70,7 +70,7 @@ TEST_F(NcState, DefaultsOfNumbers)
 TEST_F(NcState, DefaultsOfTextsAndColours)
 {
     EXPECT_STREQ(NC_GetListSeparator(), "\n");
-    EXPECT_STREQ(NC_GetPathSeparator(), "\\");
+    EXPECT_STREQ(NC_GetPathSeparator(), "/");
     EXPECT_STREQ(NC_GetSymbolColor(), "native");
     EXPECT_STREQ(NC_GetDecorationName(), "none");
     EXPECT_STREQ(NC_GetUsertipFontName(), "none");
