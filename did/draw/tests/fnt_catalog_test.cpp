@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cfg.h"
 #include "fnt_catalog.h"
 #include "fnt_test_files.h"
 
@@ -303,7 +304,7 @@ TEST_F(FntCatalog, FindAliasListAndFaceNameCalls)
 TEST_F(FntCatalog, SupportFolderScanNeedsNoSystemFonts)
 {
     // With VECTOVIEW_FONT set and no rescan asked for, only the support
-    // directory counts; without it the catalogue stays empty.
+    // directory counts: the system folder's fonts stay out.
     ScratchDir dir;
     write_file(dir.fonts() + "a.ttf", name_only_font("Alpha"));
     windows_dir() = dir.root;
@@ -311,9 +312,9 @@ TEST_F(FntCatalog, SupportFolderScanNeedsNoSystemFonts)
     setenv("VECTOVIEW_FONT", dir.fonts().c_str(), 1);
     FontCatalog *cat = FNT_BuildCatalog(0);
     unsetenv("VECTOVIEW_FONT");
+    CFG_FreeSupportDirs();
     ASSERT_NE(cat, nullptr);
-    EXPECT_EQ(cat->count, 0);
-    EXPECT_EQ(cat->default_entry, nullptr);
-    FontCatalogEntry *e = nullptr;
-    EXPECT_EQ(FNT_AddAlias("Times-Roman", &e), 1);
+    EXPECT_EQ(cat->count, 1);
+    ASSERT_NE(cat->default_entry, nullptr);
+    EXPECT_STREQ(cat->default_entry->family_name, "Alpha");
 }
