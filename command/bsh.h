@@ -43,6 +43,7 @@ struct BshInterpreter {
     BshVariable *firstVariable, *lastVariable; // newest first
     int          variableCount;
     int          externalAllowed; // a word that names no builtin may start a program
+    int          runDepth;        // BSH_Execute calls running; nested texts never start programs
 };
 
 // ---- parse tree, built by BSH_ParseString, freed by BSH_FreeList ----------

@@ -227,7 +227,15 @@ int BSH_Execute(BshInterpreter *interp, const char *text)
     free(trimmed);
     if (!ok)
         return 0;
+    // A text that a builtin runs comes from a handler (a link action, a
+    // document's fragment, a script), never from the trusted caller itself.
+    int external = interp->externalAllowed;
+    if (interp->runDepth > 0)
+        interp->externalAllowed = 0;
+    interp->runDepth++;
     int result = BSH_RunList(interp, list);
+    interp->runDepth--;
+    interp->externalAllowed = external;
     BSH_FreeList(list);
     return result;
 }

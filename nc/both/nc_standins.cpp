@@ -63,3 +63,16 @@ int NC_ResolveAllGroupExtensions(int mode)
 {
     return 0;
 }
+
+// The option parser: finds no option.
+int NC_GetOptionValue(const char *format, const char *name, int minimum, void *dest,
+                      int *count, char **words)
+{
+    return 0;
+}
+
+// The deferred-command queue: nothing is queued yet.
+int NC_RunQueuedCommands()
+{
+    return NC_GetCommandContext();
+}

@@ -1,0 +1,42 @@
+// Command execution and report output: the one door through which command
+// text from every source enters the core, and the ways answers leave it.
+// Return convention: 1 done, 0 failed (NC_ExecuteCommand also -1: refused
+// while a script yields). Only command files and menubar entries are trusted
+// to start external programs, and only for the line they run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "bsh.h"
+#include "nc_handle.h"
+
+int NC_ExecuteCommand(BshInterpreter *interp, const char *text);
+int NC_ExecuteCommandLine(NI_Handle window, const char *text);
+int NC_ExecuteIfNoDialog(NI_Handle window, const char *text);
+// Runs a command file line by line as a trusted source; 1 when it could be read.
+int NC_ExecuteCommandFile(const char *path);
+int NC_IsScriptText(const char *text);
+int NC_FindScriptSub(const char *text);
+int NC_OpenForReading(const char *path, FILE **file);
+
+// Report output. The window is not used.
+int  NC_ReportText(NI_Handle window, const char *text);
+void NC_ReportFloat(NI_Handle window, float value);
+void NC_ReportInt(NI_Handle window, int value);
+void NC_ReportPair(NI_Handle window, float x, float y);
+void NC_ReportBox(NI_Handle window, float x1, float y1, float x2, float y2);
+void NC_ReportString(NI_Handle window, const char *text);
+// Shows a status text; each '#' of the template takes the next count, the
+// first '&' becomes "s" unless the first count is 1 (without counts it goes).
+// The caller supplies one count per '#'. 0 when the window is not mapped.
+int  NC_StatusMessage(NI_Handle window, const char *templ, const int *counts);
+
+// The option's value, else the string prompt when a prompt text is given.
+int NC_GetParameter(NI_Handle window, char *buffer, int size, const char *option, int minimum,
+                    const char *promptText, const char *promptTitle, intptr_t promptDefault,
+                    int *count, char **words);
+
+// The selection-drag flag of the prompt press.
+void NC_SetLastPromptPick(int flag);
+int  NC_GetLastPromptPick();

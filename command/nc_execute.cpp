@@ -1,0 +1,248 @@
+// Command execution: NC_ExecuteCommand decides whether a text is script
+// source, a compiled script routine, a command that a script overrides or a
+// plain command line, and runs it; the wrappers add the dialog guard, the
+// status and prompt line clearing, and command files. The hotspot event state
+// is 1 while a command runs and is restored afterwards, also when nested.
+#include <cstdio>
+#include <cstring>
+
+#include "nc.h"
+#include "nc_command.h"
+#include "nc_command_int.h"
+#include "nc_script.h"
+#include "nc_strings.h"
+#include "nc_ws.h"
+
+enum {
+    WRAP_MAX = 2048,        // a wrapped script source
+    FILE_LINE_MAX = 2047,   // one line of a command file
+};
+
+static struct {
+    int lastPromptPick;     // selection-drag flag of the last prompt press
+} cmd_state;
+
+void NC_SetLastPromptPick(int flag) { cmd_state.lastPromptPick = flag; }
+int  NC_GetLastPromptPick() { return cmd_state.lastPromptPick; }
+
+static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Case-insensitive prefix test; answers the length of word when text starts with it.
+static size_t starts_with(const char *text, const char *word)
+{
+    size_t i = 0;
+    for (; word[i]; i++)
+        if (lower(text[i]) != word[i])
+            return 0;
+    return i;
+}
+
+int NC_IsScriptText(const char *text)
+{
+    if (!text)
+        return 0;
+    if (NC_IsEncryptedScriptSource(text))
+        return 1;
+    for (const char *p = text; *p; p++) {
+        size_t n = starts_with(p, "end");
+        if (!n)
+            continue;
+        const char *q = p + n;
+        while (*q == ' ' || *q == '\t')
+            q++;
+        size_t k = starts_with(q, "sub");
+        if (!k)
+            k = starts_with(q, "function");
+        if (!k)
+            continue;
+        q += k;
+        while (*q == ' ' || *q == '\t')
+            q++;
+        if (*q == '\n' || *q == '\r' || *q == '\0')
+            return 1;
+    }
+    return 0;
+}
+
+// The first word of the text, delimited by any of the given characters.
+static void first_word(const char *text, const char *delims, char *out, size_t size)
+{
+    size_t n = strcspn(text, delims);
+    if (n >= size)
+        n = size - 1;
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+int NC_FindScriptSub(const char *text)
+{
+    NcScriptContext *ctx = NC_GetScriptContext();
+    if (!text || !ctx)
+        return 0;
+    char word[WRAP_MAX];
+    first_word(text, " \t\n", word, sizeof word);
+    return NC_FindInScriptCatalog(ctx, word);
+}
+
+// "Sub Main\n<text>\nEnd Sub\n" into out; 0 when it does not fit.
+static int wrap_main(const char *text, char *out, size_t size)
+{
+    int n = snprintf(out, size, "Sub Main\n%s\nEnd Sub\n", text);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+static const NcCommandOverride *find_override(NcScriptContext *ctx, const char *text)
+{
+    char word[WRAP_MAX];
+    first_word(text, " -", word, sizeof word);
+    for (const NcCommandOverride *o = ctx->overrides; o; o = o->next)
+        if (o->word && strcmp(o->word, word) == 0)
+            return o;
+    return nullptr;
+}
+
+// Runs script source with the target window's native window as the script
+// window. Script text never starts external programs, whoever sent it.
+static int run_script(BshInterpreter *interp, const char *source, NcScriptContext *ctx,
+                      bool keepScriptWindow)
+{
+    NI_Handle target = nullptr;
+    NC_GetTargetWindow(&target, nullptr);
+    bool swapped = false;
+    void *saved = nullptr;
+    NcWindowId native = nullptr;
+    if (!keepScriptWindow && target && NC_WsGetNativeWindow(target, &native) && native) {
+        saved = NC_GetScriptWindow();
+        NC_SetScriptWindow(native);
+        swapped = true;
+    }
+    int external = BSH_AllowExternal(interp, 0);
+    int result = NC_CompileAndRunScript(interp, source, ctx);
+    BSH_AllowExternal(interp, external);
+    if (swapped)
+        NC_SetScriptWindow(saved);
+    return result;
+}
+
+int NC_ExecuteCommand(BshInterpreter *interp, const char *text)
+{
+    NcScriptContext *ctx = NC_GetScriptContext();
+    if (ctx && ctx->yield)
+        return -1;                           // nothing runs while a script waits
+    if (!text)
+        return 0;
+    int savedState = NC_GetHotspotEventState();
+    NC_SetHotspotEventState(1);
+    int result;
+    char wrapped[WRAP_MAX];
+    if (NC_IsScriptText(text)) {
+        result = run_script(interp, text, ctx, false);
+    } else if (NC_FindScriptSub(text)) {
+        bool groupWizard = strcmp(text, "GroupWizard") == 0;
+        result = wrap_main(text, wrapped, sizeof wrapped)
+                     ? run_script(interp, wrapped, ctx, groupWizard)
+                     : 0;
+    } else if (const NcCommandOverride *o = ctx ? find_override(ctx, text) : nullptr) {
+        result = wrap_main(o->script ? o->script : "", wrapped, sizeof wrapped)
+                     ? run_script(interp, wrapped, ctx, false)
+                     : 0;
+    } else {
+        result = BSH_Execute(interp, text);
+    }
+    NC_SetHotspotEventState(savedState);
+    return result;
+}
+
+int NC_ExecuteIfNoDialog(NI_Handle window, const char *text)
+{
+    BshInterpreter *interp = NC_GetCommandInterp();
+    if (!interp) {
+        NC_RunQueuedCommands();
+        return 0;
+    }
+    int result = 0;
+    const char *dialog = NC_GetPendingDialog();
+    if (dialog && dialog[0]) {
+        char message[NC_TEXT_MAX + 80];
+        snprintf(message, sizeof message,
+                 "Please complete entry into %s dialog before taking this action.", dialog);
+        NC_WsMessageBox(window, message, dialog, 0);
+    } else {
+        result = NC_ExecuteCommand(interp, text);
+    }
+    NC_RunQueuedCommands();
+    return result;
+}
+
+int NC_ExecuteCommandLine(NI_Handle window, const char *text)
+{
+    NC_StatusMessage(window, "", nullptr);
+    NC_WsShowPromptText(window, "");
+    return NC_ExecuteIfNoDialog(window, text);
+}
+
+int NC_OpenForReading(const char *path, FILE **file)
+{
+    if (!file)
+        return 0;
+    *file = path ? fopen(path, "r") : nullptr;
+    return *file != nullptr;
+}
+
+// Reads one line into buf; false at the end of the file. A line longer than
+// the buffer is read to its end and reported as too long.
+static bool read_line(FILE *f, char *buf, size_t size, bool *tooLong)
+{
+    *tooLong = false;
+    size_t n = 0;
+    int c;
+    bool any = false;
+    while ((c = fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (n + 1 < size)
+            buf[n++] = static_cast<char>(c);
+        else
+            *tooLong = true;
+    }
+    buf[n] = '\0';
+    return any;
+}
+
+int NC_ExecuteCommandFile(const char *path)
+{
+    if (!path || !path[0])
+        return 0;
+    char local[1024];
+    const char *name = path;
+    int scheme = 0;
+    if (NC_UrlScheme(path, &scheme)) {
+        if (CFG_FetchRemoteFile(path, local) != 0)
+            return 0;
+        name = local;
+    }
+    FILE *f = nullptr;
+    if (!NC_OpenForReading(name, &f))
+        return 0;
+    NC_SetCommandContext(NC_CTX_MENU);
+    char line[FILE_LINE_MAX + 1];
+    bool tooLong;
+    while (read_line(f, line, sizeof line, &tooLong)) {
+        if (tooLong) {
+            // Running the part that fitted would run a different command.
+            fprintf(stderr, "[NC_ExecuteCommandFile] ***Line too long in %s***\n", path);
+            continue;
+        }
+        if (!line[0])
+            continue;
+        NI_Handle target = nullptr;
+        NC_GetTargetWindow(&target, nullptr);   // a command may have changed it
+        BshInterpreter *interp = NC_GetCommandInterp();
+        int previous = BSH_AllowExternal(interp, 1);
+        NC_ExecuteCommandLine(target, line);
+        BSH_AllowExternal(interp, previous);
+    }
+    fclose(f);
+    return 1;
+}

@@ -1,0 +1,65 @@
+// The glue between command execution and the script context: which context
+// is in use, the script window, and the start-up script.
+#include <cstdio>
+
+#include "nc.h"
+#include "nc_command_int.h"
+#include "nc_script.h"
+
+NcScriptContext *NC_GetScriptContext()
+{
+    return static_cast<NcScriptContext *>(NC_GetScriptEngine());
+}
+
+void *NC_GetScriptWindow()
+{
+    NcScriptContext *ctx = NC_GetScriptContext();
+    return ctx ? ctx->scriptWindow : nullptr;
+}
+
+void NC_SetScriptWindow(void *native)
+{
+    NcScriptContext *ctx = NC_GetScriptContext();
+    if (ctx)
+        ctx->scriptWindow = native;
+}
+
+// Support directory searched for the start-up script, by host kind.
+enum {
+    CFG_BASE_DIR = 0,
+    CFG_AUTHOR_DIR = 1,
+    CFG_RUNTIME_DIR = 15,
+    CFG_INLINE_DIR = 18,
+};
+
+void NC_RunScriptFile(const char *name)
+{
+    if (!name || !name[0])
+        return;
+    char path[1024];
+    int found;
+    switch (NC_GetHostKind()) {
+    case NC_HOST_AUTHOR:
+        found = CFG_FindSupportFile(name, CFG_AUTHOR_DIR, path) == 0;
+        break;
+    case NC_HOST_ACTIVEX:
+        found = CFG_FindSupportFile(name, CFG_BASE_DIR, path) == 0;
+        break;
+    case NC_HOST_INLINE:
+        found = CFG_FindSupportFile(name, CFG_INLINE_DIR, path) == 0 ||
+                CFG_FindSupportFile(name, CFG_RUNTIME_DIR, path) == 0;
+        break;
+    default:
+        found = CFG_FindSupportFile(name, CFG_RUNTIME_DIR, path) == 0;
+        break;
+    }
+    if (!found)
+        return;
+    NC_SetCommandContext(NC_CTX_HOST);
+    char source[1200];
+    int n = snprintf(source, sizeof source,
+                     "Sub Main\nDim a As Integer\na = NG_Load(\"%s\")\nEnd Sub\n", path);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof source)
+        return;
+    NC_CompileAndRunScript(nullptr, source, NC_GetScriptContext());
+}
