@@ -394,6 +394,7 @@ FontCatalog *FNT_BuildCatalog(int rescan_system_fonts)
 int FNT_FreeCatalog()
 {
     fnt_close_loaded();
+    FNT_GlueCloseCharData();
     if (FontCatalog *cat = fnt_state.catalog) {
         for (FontCatalogEntry *e = cat->head, *next; e; e = next) {
             next = e->next;

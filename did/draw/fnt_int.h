@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "did.h"
 #include "fnt_catalog.h"
+#include "fnt_glue.h"
 
 struct FntMapPair {
     char *from;   // owned
@@ -23,6 +25,29 @@ struct FntMapTable {
 
 struct FntRaster;   // fnt_raster.cpp
 
+// Glue between rasterizer output and the device (fnt_glue.cpp).
+struct FntGlue {
+    FntGlueState state;
+    intptr_t     word;                               // kept for the text drawer
+    float        scale;                              // stored by the text setup
+    DidIntPoint  points[FNT_GLUE_MAX_POINTS];        // outline points of the glyph
+    int          point_count;
+    int32_t      pen_dx, pen_dy;                     // outline pen offset, device px
+    int32_t      prev_esc_x, prev_esc_y;             // outline: previous escapement, 16.16
+    bool         outline_first;
+    int16_t      runs[FNT_GLUE_MAX_POINTS][4];       // bitmap runs {x1, y, x2, y}
+    int          run_count;
+    float        pen_x, pen_y;                       // bitmap pen start, device px
+    float        acc_x, acc_y;                       // accumulated escapement, 16.16
+    float        prev_x, prev_y;                     // bitmap: previous escapement
+    bool         bitmap_first;
+    int16_t      bm_width, bm_height, bm_xoff, bm_yoff;
+    FILE        *char_file;                          // character-data loader
+    unsigned char *char_buf;                         // owned
+    size_t       char_cap;
+    FntChunk     last_chunk;
+};
+
 struct FntState {
     FontCatalog     *catalog = nullptr;       // owned
     char             default_name[256] = {};  // the default entry's family name
@@ -32,6 +57,7 @@ struct FntState {
     int              loaded_kind = 1;         // 0 symbol, 1 Unicode, 2 Roman; 1 before any load
     FntMapTable      maps[2] = {};            // FNT_MAP_IN, FNT_MAP_OUT
     FntRaster       *raster = nullptr;        // owned; FreeType instance
+    FntGlue          glue = {};
     FntWindowsDirFn  windows_dir = nullptr;   // platform hook; kept by FNT_FreeCatalog
 };
 extern FntState fnt_state;                // defined in fnt_catalog.cpp
