@@ -1,0 +1,721 @@
+// Element decoders with lists and data blocks: point lists, polygon sets,
+// colour tables, name lists, cell arrays, pattern tables, tiles, and the
+// binary METAFILE DEFAULTS REPLACEMENT that re-dispatches the elements it holds.
+// Lists are built in the scratch buffer and bounded by its size; a data block
+// that does not fit gets its own block, sized by bytes actually in the file.
+#include <cstring>
+
+#include "nc_status.h"
+#include "rti_int.h"
+
+namespace {
+
+constexpr uint32_t MAX_POINTS    = 32767;
+constexpr uint32_t MAX_VERTICES  = 21844;
+constexpr uint32_t MAX_COLOURS   = 43689;
+constexpr uint32_t MAX_ASF       = 255;
+constexpr uint32_t MAX_CHARSETS  = 255;
+constexpr uint32_t MAX_NAMES     = 512;
+constexpr uint32_t MAX_ELEMENTS  = 131071;
+
+const uint8_t kw_cellpath[] = {CGM_KW_0, CGM_KW_90, CGM_KW_180, CGM_KW_270};
+const uint8_t kw_lineprog[] = {CGM_KW_90, CGM_KW_270};
+const uint8_t kw_edge[]     = {CGM_KW_INVIS, CGM_KW_VIS, CGM_KW_CLOSEINVIS, CGM_KW_CLOSEVIS};
+const uint8_t kw_charset[]  = {CGM_KW_STD94, CGM_KW_STD96, CGM_KW_STD94MULTIBYTE,
+                               CGM_KW_STD96MULTIBYTE, CGM_KW_COMPLETECODE};
+const uint8_t kw_indiv[]    = {CGM_KW_INDIV, CGM_KW_BUNDLED};
+
+RtiArena scratch_arena()
+{
+    return RtiArena{rti_state.scratch, RTI_SCRATCH_SIZE};
+}
+
+// Clear text: room for the next list item in the window.
+int item_ahead(RtiParams *p)
+{
+    return p->text ? RTIP_TextEnsure(p->c, &p->t, RTI_ITEM_AHEAD) : 0;
+}
+
+// Whether a list has a further item: makes room first in clear text.
+int more_items(RtiParams *p, bool *more)
+{
+    if (item_ahead(p))
+        return 1;
+    *more = RTIP_ParamMore(p);
+    return 0;
+}
+
+int list_full(const RtiParams *p)
+{
+    // clear text stops reading at the bound where no terminator stands
+    return RTI_FAIL(p->text ? RTI_E_SYNTAX : RTI_E_CAPACITY);
+}
+
+int read_points(RtiParams *p, CgmPoint *pts, uint32_t cap, uint32_t *n)
+{
+    *n = 0;
+    for (;;) {
+        bool more;
+        if (more_items(p, &more))
+            return 1;
+        if (!more)
+            return 0;
+        if (*n >= cap)
+            return list_full(p);
+        if (RTIP_ParamPoint(p, &pts[*n]))
+            return 1;
+        (*n)++;
+    }
+}
+
+// Bits per cell value from the precision parameter (0: the file's precision).
+uint32_t cell_bits(const RtiParams *p, int32_t prec, uint32_t code)
+{
+    if (p->text) {
+        if (prec == 0)
+            return code == 0 ? 8 : code == 1 ? 16 : 32;
+        return prec <= 255 ? 8 : prec <= 65535 ? 16 : 32;
+    }
+    if (prec == 0)
+        return (code + 1) * 8;
+    return uint32_t(prec);
+}
+
+// Binary: the element's remaining bytes copied into the arena or an own block.
+int copy_data(RtiParams *p, RtiArena *a, const uint8_t **data, uint32_t *size, uint8_t **own)
+{
+    *own = nullptr;
+    uint64_t bytes;
+    if (RTIP_MeasureData(p->r, &bytes))
+        return 1;
+    if (bytes > UINT32_MAX)
+        return RTI_FAIL(RTI_E_CAPACITY);
+    uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(a, size_t(bytes)));
+    if (!dst) {
+        *own = static_cast<uint8_t *>(RTIP_Malloc(size_t(bytes)));
+        if (!*own)
+            return 1;
+        dst = *own;
+    }
+    if (RTIP_CopyData(p->r, dst, bytes)) {
+        RTIP_Free(*own);
+        *own = nullptr;
+        return 1;
+    }
+    *data = dst;
+    *size = uint32_t(bytes);
+    return 0;
+}
+
+// Clear text: bytes that the rest of the data can still hold (a value takes at
+// least one character), to bound value counts taken from the file.
+uint64_t text_left(const RtiParams *p)
+{
+    return uint64_t(p->t.len - p->t.pos) + p->c->unread;
+}
+
+// Clear text: count values stored in width bytes each into dst, optionally a
+// zero byte after each row of row_values whose byte count is odd.
+int read_text_values(RtiParams *p, uint8_t *dst, uint64_t count, uint32_t width, bool lsb,
+                     uint64_t row_values, bool pad_rows)
+{
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < count; i++) {
+        if (item_ahead(p))
+            return 1;
+        int32_t v;
+        if (RTIP_ParamInt(p, RTI_K_INTEGER, &v))
+            return 1;
+        uint32_t u = uint32_t(v);
+        for (uint32_t b = 0; b < width; b++) {
+            uint32_t shift = lsb ? 8 * b : 8 * (width - 1 - b);
+            dst[k++] = uint8_t(u >> shift);
+        }
+        if (pad_rows && row_values && (i + 1) % row_values == 0 && (row_values * width) % 2)
+            dst[k++] = 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RTIP_DecodePointList(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmPointList l{};
+    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
+    uint32_t e = r->element;
+    l.incremental = e == CGM_INCRLINE || e == CGM_INCRDISJTLINE || e == CGM_INCRMARKER ||
+                    e == CGM_INCRPOLYGON;
+    if (read_points(&p, pts, MAX_POINTS, &l.count) || RTIP_ParamEnd(&p))
+        return 1;
+    l.points = pts;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPointList *>(&l)));
+}
+
+int RTIP_DecodeSymbol(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmSymbolArgs s{};
+    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
+    s.incremental = r->element == CGM_INCRSYMBOL;
+    if (RTIP_ParamInt(&p, RTI_K_INDEX, &s.symbol) ||
+        read_points(&p, pts, MAX_POINTS, &s.count) || RTIP_ParamEnd(&p))
+        return 1;
+    s.points = pts;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmSymbolArgs *>(&s)));
+}
+
+int RTIP_DecodePolyBezier(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmPolyBezierArgs b{};
+    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
+    if (RTIP_ParamInt(&p, RTI_K_INDEX, &b.continuity) ||
+        read_points(&p, pts, MAX_POINTS, &b.count) || RTIP_ParamEnd(&p))
+        return 1;
+    b.points = pts;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPolyBezierArgs *>(&b)));
+}
+
+int RTIP_DecodePolygonSet(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmPolygonSetArgs s{};
+    auto *v = reinterpret_cast<CgmPolygonVertex *>(rti_state.scratch);
+    s.incremental = r->element == CGM_INCRPOLYGONSET;
+    for (;;) {
+        bool more;
+        if (more_items(&p, &more))
+            return 1;
+        if (!more)
+            break;
+        if (s.count >= MAX_VERTICES)
+            return list_full(&p);
+        CgmPolygonVertex &x = v[s.count];
+        if (RTIP_ParamPoint(&p, &x.point) ||
+            RTIP_ParamEnum(&p, kw_edge, int(sizeof kw_edge), &x.edge))
+            return 1;
+        s.count++;
+    }
+    if (RTIP_ParamEnd(&p))
+        return 1;
+    s.vertices = v;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPolygonSetArgs *>(&s)));
+}
+
+int RTIP_DecodeGdp(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmGdpArgs g{};
+    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
+    char *own = nullptr;
+    if (RTIP_ParamInt(&p, RTI_K_INTEGER, &g.id))
+        return 1;
+    if (!p.text) {
+        int32_t n;
+        if (RTIP_ParamInt(&p, RTI_K_INTEGER, &n))
+            return 1;
+        if (n < 0 || n > 32768)
+            return RTI_FAIL(RTI_E_CAPACITY);
+        for (int32_t i = 0; i < n; i++)
+            if (RTIP_ParamPoint(&p, &pts[i]))
+                return 1;
+        g.count = uint32_t(n);
+    } else {
+        // points until the data record's quoted string
+        for (;;) {
+            if (item_ahead(&p))
+                return 1;
+            RtiText probe = p.t;
+            RTIP_ReadSeparator(&probe);
+            int ch = probe.pos < probe.len ? probe.s[probe.pos] : -1;
+            if (ch == '"' || ch == '\'' || ch == ';' || ch == '/' || ch < 0)
+                break;
+            if (g.count >= MAX_POINTS)
+                return list_full(&p);
+            if (RTIP_ParamPoint(&p, &pts[g.count]))
+                return 1;
+            g.count++;
+        }
+    }
+    RtiArena a{rti_state.scratch + size_t(g.count) * sizeof(CgmPoint),
+               RTI_SCRATCH_SIZE - size_t(g.count) * sizeof(CgmPoint)};
+    g.data = CgmString{0, reinterpret_cast<const char *>(a.next)};
+    if (RTIP_ParamMore(&p) && RTIP_ParamString(&p, &a, &g.data, &own))
+        return 1;
+    if (RTIP_ParamEnd(&p)) {
+        RTIP_Free(own);
+        return 1;
+    }
+    g.points = pts;
+    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmGdpArgs *>(&g)));
+    RTIP_Free(own);
+    return rc;
+}
+
+int RTIP_DecodeColourTable(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmColourTableArgs t{};
+    auto *rgb = reinterpret_cast<CgmRgb *>(rti_state.scratch);
+    int32_t start;
+    if (RTIP_ParamInt(&p, RTI_K_COLOUR_INDEX, &start))
+        return 1;
+    t.start = uint32_t(start);
+    for (;;) {
+        bool more;
+        if (more_items(&p, &more))
+            return 1;
+        if (!more)
+            break;
+        if (t.count >= MAX_COLOURS)
+            return list_full(&p);
+        int saved = NcLastError;
+        CgmColour c;
+        if (RTIP_ParamColour(&p, 1, &c)) {
+            if (t.count == 0)
+                return 1;
+            // the entries read so far are delivered; the rest of the element is passed over
+            NcLastError = saved;
+            if (p.text) {
+                RTIP_TextCommit(p.c, &p.t);
+                if (RTIP_SkipTextElement(p.c))
+                    return 1;
+                p.t = RTIP_TextAt(p.c);
+                p.t.pos = 0;
+            }
+            t.entries = rgb;
+            int d = RTIP_Deliver(&p, static_cast<const CgmColourTableArgs *>(&t));
+            return RTIP_Finish(&p, d);
+        }
+        rgb[t.count++] = CgmRgb{c.c[0], c.c[1], c.c[2]};
+    }
+    if (RTIP_ParamEnd(&p))
+        return 1;
+    t.entries = rgb;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmColourTableArgs *>(&t)));
+}
+
+int RTIP_DecodeAsf(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    static int32_t types[MAX_ASF], values[MAX_ASF];
+    CgmAsfArgs a{0, types, values};
+    for (;;) {
+        bool more;
+        if (more_items(&p, &more))
+            return 1;
+        if (!more)
+            break;
+        if (a.count >= MAX_ASF)
+            return list_full(&p);
+        if (p.text) {
+            if (RTIP_ParamSep(&p))
+                return 1;
+            if (!RTIP_ReadAsfPair(&p.t, &types[a.count], &values[a.count]))
+                return RTI_FAIL(RTI_E_SYNTAX);
+        } else if (RTIP_ParamInt(&p, RTI_K_ENUM, &types[a.count]) ||
+                   RTIP_ParamEnum(&p, kw_indiv, 2, &values[a.count])) {
+            return 1;
+        }
+        a.count++;
+    }
+    if (RTIP_ParamEnd(&p))
+        return 1;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmAsfArgs *>(&a)));
+}
+
+int RTIP_DecodeCharSetList(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    RtiArena a = scratch_arena();
+    auto *types = static_cast<int32_t *>(RTIP_ArenaTake(&a, MAX_CHARSETS * sizeof(int32_t)));
+    auto *names = static_cast<CgmString *>(RTIP_ArenaTake(&a, MAX_CHARSETS * sizeof(CgmString)));
+    CgmCharSetListArgs l{0, types, names};
+    for (;;) {
+        bool more;
+        if (more_items(&p, &more))
+            return 1;
+        if (!more)
+            break;
+        if (l.count >= MAX_CHARSETS)
+            return list_full(&p);
+        if (p.text) {
+            if (RTIP_ParamSep(&p))
+                return 1;
+            if (!RTIP_ReadCharSetEntry(&p.t, &types[l.count], reinterpret_cast<char *>(a.next),
+                                       a.room, &names[l.count]))
+                return RTI_FAIL(RTI_E_SYNTAX);
+            RTIP_ArenaTake(&a, names[l.count].length);
+        } else {
+            char *own = nullptr;
+            if (RTIP_ParamEnum(&p, kw_charset, int(sizeof kw_charset), &types[l.count]) ||
+                RTIP_ParamString(&p, &a, &names[l.count], &own))
+                return 1;
+            if (own) {   // a designation longer than the scratch buffer
+                RTIP_Free(own);
+                return RTI_FAIL(RTI_E_CAPACITY);
+            }
+        }
+        l.count++;
+    }
+    if (RTIP_ParamEnd(&p))
+        return 1;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmCharSetListArgs *>(&l)));
+}
+
+int RTIP_DecodeStringList(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    RtiArena a = scratch_arena();
+    auto *names = static_cast<CgmString *>(RTIP_ArenaTake(&a, MAX_NAMES * sizeof(CgmString)));
+    CgmStringListArgs l{0, names};
+    for (;;) {
+        bool more;
+        if (more_items(&p, &more))
+            return 1;
+        if (!more)
+            break;
+        if (l.count >= MAX_NAMES)
+            return list_full(&p);
+        char *own = nullptr;
+        if (RTIP_ParamString(&p, &a, &names[l.count], &own))
+            return 1;
+        if (own) {
+            RTIP_Free(own);
+            return RTI_FAIL(RTI_E_CAPACITY);
+        }
+        l.count++;
+    }
+    if (RTIP_ParamEnd(&p))
+        return 1;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmStringListArgs *>(&l)));
+}
+
+static uint32_t element_from_code(int32_t cls, int32_t id)
+{
+    if (cls == -1) {
+        for (uint32_t i = 0; i < CGM_ELEMENT_COUNT; i++)
+            if (rti_state.keywords[i].cls == -1 && rti_state.keywords[i].id == id)
+                return i;
+        return CGM_UNKNOWN;
+    }
+    return RTIP_LookupBinary(cls, id);
+}
+
+int RTIP_DecodeElementList(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    auto *list = reinterpret_cast<uint32_t *>(rti_state.scratch);
+    CgmElementListArgs l{0, list};
+    if (!p.text) {
+        int32_t n;
+        if (RTIP_ParamInt(&p, RTI_K_INTEGER, &n))
+            return 1;
+        if (n < 0 || uint32_t(n) > MAX_ELEMENTS)
+            return RTI_FAIL(RTI_E_CAPACITY);
+        for (int32_t i = 0; i < n; i++) {
+            int32_t cls, id;
+            if (RTIP_ParamInt(&p, RTI_K_INDEX, &cls) || RTIP_ParamInt(&p, RTI_K_INDEX, &id))
+                return 1;
+            list[l.count++] = element_from_code(cls, id);
+        }
+    } else {
+        // one string of keywords separated by white space; the list follows it
+        RtiArena a = scratch_arena();
+        CgmString s;
+        char *own = nullptr;
+        if (RTIP_ParamString(&p, &a, &s, &own))
+            return 1;
+        list = reinterpret_cast<uint32_t *>(a.next);
+        l.elements = list;
+        size_t cap = a.room / sizeof(uint32_t);
+        RtiText t{s.text, 0, s.length, 0};
+        char word[RTI_TOKEN_SIZE];
+        size_t n;
+        for (;;) {
+            RTIP_SkipWhiteSpace(&t);
+            if (t.pos >= t.len)
+                break;
+            if (!RTIP_ReadWord(&t, word, &n)) {
+                t.pos++;   // a character that is no part of a keyword
+                continue;
+            }
+            if (l.count >= MAX_ELEMENTS || l.count >= cap)
+                return RTI_FAIL(RTI_E_CAPACITY);
+            list[l.count++] = n < RTI_TOKEN_SIZE ? RTIP_LookupKeyword(word, n) : CGM_UNKNOWN;
+        }
+    }
+    if (RTIP_ParamEnd(&p))
+        return 1;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmElementListArgs *>(&l)));
+}
+
+int RTIP_DecodePatternTable(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmPatternTableArgs t{};
+    int32_t prec;
+    t.mode = p.c->colour_mode;
+    if (RTIP_ParamInt(&p, RTI_K_INDEX, &t.index) || RTIP_ParamInt(&p, RTI_K_INTEGER, &t.nx) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &t.ny) || RTIP_ParamInt(&p, RTI_K_INTEGER, &prec))
+        return 1;
+    t.bits = cell_bits(&p, prec, p.c->colour_prec);
+    RtiArena a = scratch_arena();
+    uint8_t *own = nullptr;
+    if (!p.text) {
+        if (copy_data(&p, &a, &t.data, &t.size, &own))
+            return 1;
+    } else {
+        uint64_t comps = t.mode == 1 ? 3 : 1;
+        if (t.nx < 0 || t.ny < 0)
+            return RTI_FAIL(RTI_E_SYNTAX);
+        uint64_t count = uint64_t(t.nx) * uint64_t(t.ny) * comps;
+        uint32_t width = t.bits / 8;
+        if (count > text_left(&p) || count * width > UINT32_MAX)
+            return RTI_FAIL(RTI_E_SYNTAX);
+        size_t bytes = size_t(count * width);
+        uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(&a, bytes));
+        if (!dst && !(dst = own = static_cast<uint8_t *>(RTIP_Malloc(bytes))))
+            return 1;
+        if (read_text_values(&p, dst, count, width, true, 0, false) || RTIP_ParamEnd(&p)) {
+            RTIP_Free(own);
+            return 1;
+        }
+        t.data = dst;
+        t.size = uint32_t(bytes);
+    }
+    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPatternTableArgs *>(&t)));
+    RTIP_Free(own);
+    return rc;
+}
+
+int RTIP_DecodeCellArray(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmCellArrayArgs ca{};
+    int32_t prec;
+    ca.mode = p.c->colour_mode;
+    ca.integer_prec = p.c->integer_prec;
+    if (RTIP_ParamPoint(&p, &ca.p) || RTIP_ParamPoint(&p, &ca.q) || RTIP_ParamPoint(&p, &ca.r) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &ca.nx) || RTIP_ParamInt(&p, RTI_K_INTEGER, &ca.ny) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &prec))
+        return 1;
+    ca.bits = cell_bits(&p, prec, ca.mode == 1 ? p.c->colour_prec : p.c->colour_index_prec);
+    int64_t comps = ca.mode == 1 ? 3 : 1;
+    RtiArena a = scratch_arena();
+    uint8_t *own = nullptr;
+    if (!p.text) {
+        if (RTIP_ParamInt(&p, RTI_K_ENUM, &ca.rep) || copy_data(&p, &a, &ca.data, &ca.size, &own))
+            return 1;
+        ca.layout = 1;
+        // an empty row count has no per-row remainder to look at
+        if (ca.ny != 0) {
+            int64_t cells = int64_t(ca.nx) * int64_t(ca.ny) * comps;
+            ca.layout = (int64_t(ca.size) - cells) / int64_t(ca.ny) > 1 ? 3 : 1;
+        }
+    } else {
+        if (ca.nx < 0 || ca.ny < 0)
+            return RTI_FAIL(RTI_E_SYNTAX);
+        uint64_t row = uint64_t(ca.nx) * uint64_t(comps);
+        uint64_t count = row * uint64_t(ca.ny);
+        uint32_t width = ca.bits / 8;
+        uint64_t row_bytes = row * width + (width == 1 ? (row & 1) : 0);
+        if (count > text_left(&p) || row_bytes * uint64_t(ca.ny) > UINT32_MAX)
+            return RTI_FAIL(RTI_E_SYNTAX);
+        size_t bytes = size_t(row_bytes * uint64_t(ca.ny));
+        uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(&a, bytes));
+        if (!dst && !(dst = own = static_cast<uint8_t *>(RTIP_Malloc(bytes))))
+            return 1;
+        if (read_text_values(&p, dst, count, width, false, row, width == 1) ||
+            RTIP_ParamEnd(&p)) {
+            RTIP_Free(own);
+            return 1;
+        }
+        ca.rep = 1;
+        ca.data = dst;
+        ca.size = uint32_t(bytes);
+        ca.layout = width == 4 ? 3 : 1;
+    }
+    uint32_t keep = 0;
+    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmCellArrayArgs *>(&ca), &keep));
+    RTIP_Free(own);
+    return rc;
+}
+
+int RTIP_DecodeBeginTileArray(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmBeginTileArrayArgs b{};
+    b.mode = p.c->colour_mode;
+    if (RTIP_ParamPoint(&p, &b.position) ||
+        RTIP_ParamEnum(&p, kw_cellpath, int(sizeof kw_cellpath), &b.cell_path) ||
+        RTIP_ParamEnum(&p, kw_lineprog, int(sizeof kw_lineprog), &b.line_progression) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.tiles_path) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.tiles_line) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.cells_path) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.cells_line) ||
+        RTIP_ParamReal(&p, RTI_R_REAL, &b.cell_size_path) ||
+        RTIP_ParamReal(&p, RTI_R_REAL, &b.cell_size_line) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.offset_path) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.offset_line) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.ncells_path) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &b.ncells_line) || RTIP_ParamEnd(&p))
+        return 1;
+    return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmBeginTileArrayArgs *>(&b)));
+}
+
+// The method parameters and the bit stream shared by TILE and BITONAL TILE.
+static int read_tile_body(RtiParams *p, RtiArena *a, CgmDataMember *method,
+                          const CgmDataMember **method_out, const uint8_t **data,
+                          uint32_t *size, uint8_t **own)
+{
+    uint32_t count = 0;
+    *own = nullptr;
+    *method_out = nullptr;
+    if (RTIP_ReadDataRecord(p, method, 1, &count, a, -1))
+        return 1;
+    if (count)
+        *method_out = method;
+    if (!p->text)
+        return copy_data(p, a, data, size, own);
+    size_t bytes;
+    if (RTIP_TextEnsure(p->c, &p->t, RTI_WINDOW_SIZE))
+        return 1;
+    if (!RTIP_CountHexBytes(&p->t, &bytes))
+        return RTI_FAIL(RTI_E_SYNTAX);
+    uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(a, bytes));
+    if (!dst && !(dst = *own = static_cast<uint8_t *>(RTIP_Malloc(bytes))))
+        return 1;
+    if (!RTIP_ReadHexBytes(&p->t, dst, bytes) || RTIP_ParamEnd(p)) {
+        RTIP_Free(*own);
+        *own = nullptr;
+        return RTI_FAIL(RTI_E_SYNTAX);
+    }
+    *data = dst;
+    *size = uint32_t(bytes);
+    return 0;
+}
+
+int RTIP_DecodeTile(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmTileArgs t{};
+    t.mode = p.c->colour_mode;
+    CgmDataMember method{};
+    RtiArena a = scratch_arena();
+    uint8_t *own = nullptr;
+    if (RTIP_ParamInt(&p, RTI_K_INDEX, &t.compression) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &t.row_padding) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &t.cell_bits) ||
+        read_tile_body(&p, &a, &method, &t.method, &t.data, &t.size, &own))
+        return 1;
+    uint32_t keep = 0;
+    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmTileArgs *>(&t), &keep));
+    RTIP_Free(own);
+    return rc;
+}
+
+int RTIP_DecodeBitonalTile(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    CgmBitonalTileArgs t{};
+    t.mode = p.c->colour_mode;
+    CgmDataMember method{};
+    RtiArena a = scratch_arena();
+    uint8_t *own = nullptr;
+    if (RTIP_ParamInt(&p, RTI_K_INDEX, &t.compression) ||
+        RTIP_ParamInt(&p, RTI_K_INTEGER, &t.row_padding) ||
+        RTIP_ParamColour(&p, t.mode, &t.background) ||
+        RTIP_ParamColour(&p, t.mode, &t.foreground) ||
+        read_tile_body(&p, &a, &method, &t.method, &t.data, &t.size, &own))
+        return 1;
+    uint32_t keep = 0;
+    int rc = RTIP_Finish(&p,
+                         RTIP_Deliver(&p, static_cast<const CgmBitonalTileArgs *>(&t), &keep));
+    RTIP_Free(own);
+    return rc;
+}
+
+int RTIP_DecodeMetafileDefaults(CgmDispatchRecord *r)
+{
+    RtiParams p;
+    RTIP_ParamsBegin(&p, r);
+    if (p.text) {
+        // the default elements follow as ordinary elements up to ENDMFDEFAULTS
+        if (RTIP_ParamEnd(&p))
+            return 1;
+        return RTIP_Finish(&p, RTIP_Deliver(&p));
+    }
+    CgmInputContext *c = p.c;
+    int d = RTIP_Deliver(&p);
+    if (d < 0)
+        return 1;
+    bool stopped = d > 0;
+    while (RTIP_MoreParams(r)) {
+        if (r->remaining == 0) {
+            if (RTIP_NextPartition(r))
+                return 1;
+            continue;
+        }
+        // an inner header lies wholly in the current partition
+        if (r->remaining < 2 || RTIP_EnsureBytes(2, nullptr))
+            return r->remaining < 2 ? RTI_FAIL(RTI_E_PAST_ELEMENT) : 1;
+        if ((c->pos[1] & 31) == 31 && r->remaining < 4)
+            return RTI_FAIL(RTI_E_PAST_ELEMENT);
+        uint64_t before = c->window_offset + uint64_t(c->pos - c->base);
+        CgmDispatchRecord inner{};
+        uint32_t len, cont;
+        if (RTIP_ReadBinaryHeader(1, &inner.element, &len, &cont))
+            return 1;
+        inner.remaining = len;
+        inner.cont = cont;
+        inner.pad = (len & 1) && !cont;
+        uint64_t header = c->window_offset + uint64_t(c->pos - c->base) - before;
+        if (!cont && header + len + (len & 1) > r->remaining)
+            return RTI_FAIL(RTI_E_PAST_ELEMENT);
+        int rc;
+        if (inner.element == CGM_BEGMFDEFAULTS)
+            rc = RTIP_SkipElement(&inner);   // no nesting
+        else
+            rc = RTIP_DispatchElement(inner.element, r->user, &inner);
+        if (rc) {
+            if (RTI_GetLastError() != RTI_E_STOPPED)
+                return 1;
+            stopped = true;
+        }
+        uint64_t used = c->window_offset + uint64_t(c->pos - c->base) - before;
+        if (used > r->remaining)
+            return RTI_FAIL(RTI_E_PAST_ELEMENT);
+        r->remaining -= uint32_t(used);
+    }
+    if (RTIP_FinishBinary(r))
+        return 1;
+    RTIP_KeepPictureDefaults(c);
+    r->element = CGM_ENDMFDEFAULTS;
+    d = RTIP_Deliver(&p);
+    r->element = CGM_BEGMFDEFAULTS;
+    if (d < 0)
+        return 1;
+    if (stopped || d > 0) {
+        RTI_FAIL(RTI_E_STOPPED);
+        return 1;
+    }
+    return 0;
+}
