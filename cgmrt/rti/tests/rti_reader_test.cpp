@@ -1,0 +1,206 @@
+// The reader's public operations: encoding detection, opening with its
+// messages, file slots, callback registration, stop and abort.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "rti_int.h"
+#include "rti_test_util.h"
+
+namespace {
+
+std::vector<uint32_t> seen;
+
+int record(CgmElementRecord *r)
+{
+    seen.push_back(r->element);
+    return 1;
+}
+
+int record_string(CgmElementRecord *r, const CgmString *)
+{
+    seen.push_back(r->element);
+    return 1;
+}
+
+int stop_at_picture(CgmElementRecord *r, const CgmString *)
+{
+    seen.push_back(r->element);
+    return -2;
+}
+
+int abort_here(CgmElementRecord *r, int32_t)
+{
+    seen.push_back(r->element);
+    return 0;
+}
+
+std::string last_message()
+{
+    const NcMessageEntry *e;
+    int n;
+    NC_GetMessages(&e, &n);
+    return n ? e[n - 1].text : "";
+}
+
+Bytes small_file()
+{
+    return BinCgm()
+        .begin()
+        .el(1, 1, i16(1))             // MFVERSION 1
+        .el(0, 3, str_param("p1"))    // BEGPIC
+        .el(0, 4)                     // BEGPICBODY
+        .el(0, 5)                     // ENDPIC
+        .el(0, 3, str_param("p2"))
+        .el(0, 4)
+        .el(0, 5)
+        .end()
+        .b;
+}
+
+} // namespace
+
+TEST_F(RtiTest, DetectsEncodingFromTheFirstBytes)
+{
+    struct Case { const char *name; std::string bytes; uint32_t enc; };
+    const std::string blanks27(27, ' ');
+    const Case cases[] = {
+        {"binary BEGMF, long form", std::string("\x00\x3F\x00\x04\x03" "abc" "\x00\x40", 10), 2},
+        {"binary BEGMF, short form", std::string("\x00\x22\x01" "a" "\x00\x40", 6), 2},
+        {"clear text", "BEGMF 'x';\nENDMF;\n", 3},
+        {"clear text, lower case after 26 blanks and tabs",
+         std::string(20, ' ') + "\t\t\t\t\t\t" + "begmf 'x'; endmf;", 3},
+        {"27 blanks are too many", blanks27 + "BEGMF 'x'; ENDMF;", 0},
+        {"character encoding", "0 \x1b\\ plenty of bytes here", 1},
+        {"gzip", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10), 0},
+        {"three bytes", "BEG", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = keep(write_file("detect", c.bytes));
+        uint32_t enc = 99, header = 99;
+        ASSERT_EQ(RTI_InquireCgmFile(path.c_str(), &enc, &header), 0);
+        EXPECT_EQ(enc, c.enc);
+        EXPECT_EQ(header, 0u);
+    }
+}
+
+TEST_F(RtiTest, OpenRefusesWhatItCannotRead)
+{
+    std::string dir = temp_path("dir");
+    mkdir(dir.c_str(), 0700);
+    struct Case { const char *name; std::string path; int code; const char *message; };
+    const Case cases[] = {
+        {"three bytes", keep(write_file("three", "BEG")), RTI_E_ENCODING,
+         "Unable to determine CGM encoding for file"},
+        {"character encoding", keep(write_file("char", "0 \x1b\\ and then some text")),
+         RTI_E_ENCODING, "Unable to parse CGM Char encoded file"},
+        {"directory", dir, RTI_E_NOT_FOUND, "it is a directory."},
+        {"missing", temp_path("missing.cgm"), RTI_E_NOT_FOUND, "The file does not exist."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NC_ClearMessages();
+        EXPECT_EQ(open_path(c.path), -1);
+        EXPECT_EQ(NcLastError, c.code);
+        EXPECT_NE(last_message().find(c.message), std::string::npos) << last_message();
+        EXPECT_EQ(RTI_GetLastError(), c.code);
+    }
+    rmdir(dir.c_str());
+}
+
+TEST_F(RtiTest, TenFilesAtATime)
+{
+    std::string path = keep(write_file("ten", small_file()));
+    int files[10];
+    for (int i = 0; i < 10; i++) {
+        files[i] = open_path(path);
+        ASSERT_EQ(files[i], i);
+    }
+    EXPECT_EQ(open_path(path), -1);
+    EXPECT_EQ(NcLastError, RTI_E_TOO_MANY_FILES);
+    EXPECT_EQ(last_message(), "Too many CGM files currently open for parsing.");
+    EXPECT_EQ(RTI_ParseCgmFile(9, 1, 0), 0);   // the others stay usable
+    EXPECT_EQ(open_path(path), 9);             // and the freed slot is taken
+    ASSERT_EQ(RTI_CloseCgmFile(3), 0);
+    EXPECT_EQ(RTI_CloseCgmFile(3), 1);
+    EXPECT_EQ(NcLastError, RTI_E_NOT_OPEN);
+    EXPECT_EQ(open_path(path), 3);
+}
+
+TEST_F(RtiTest, CallbackRegistrationChecksItsArguments)
+{
+    int f = open("cb", small_file());
+    ASSERT_EQ(f, 0);
+    struct Case { const char *name; int file, element, code; };
+    const Case cases[] = {
+        {"element 189", f, 189, RTI_E_BAD_ELEMENT},
+        {"element -1", f, -1, RTI_E_BAD_ELEMENT},
+        {"file 10", 10, 0, RTI_E_BAD_FILE},
+        {"file -1", -1, 0, RTI_E_BAD_FILE},
+        {"file not open", 5, 0, RTI_E_NOT_OPEN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RTI_SetElementCallback(c.file, c.element, record), 1);
+        EXPECT_EQ(NcLastError, c.code);
+    }
+    EXPECT_EQ(RTI_SetElementCallback(f, 188, record), 0);
+    EXPECT_EQ(RTI_SetOption(4096), 1);
+    EXPECT_EQ(NcLastError, RTI_E_OPTION);
+}
+
+TEST_F(RtiTest, StopLeavesTheFileOpenAtTheNextElement)
+{
+    int f = open("stop", small_file());
+    ASSERT_GE(f, 0);
+    seen.clear();
+    RTI_SetElementCallback(f, CGM_BEGPIC, RTI_Callback(stop_at_picture));
+    RTI_SetElementCallback(f, CGM_BEGPICBODY, record);
+    RTI_SetElementCallback(f, CGM_ENDMF, record);
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 1);
+    EXPECT_EQ(NcLastError, RTI_E_STOPPED);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{CGM_BEGPIC}));
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 1);   // BEGPICBODY comes first, then the next stop
+    EXPECT_EQ(seen, (std::vector<uint32_t>{CGM_BEGPIC, CGM_BEGPICBODY, CGM_BEGPIC}));
+    RTI_SetElementCallback(f, CGM_BEGPIC, nullptr);
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 0);
+    EXPECT_EQ(seen.back(), uint32_t(CGM_ENDMF));
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 1);   // closed after the end
+    EXPECT_EQ(NcLastError, RTI_E_NOT_OPEN);
+}
+
+TEST_F(RtiTest, AbortClosesTheFile)
+{
+    int f = open("abort", small_file());
+    seen.clear();
+    RTI_SetElementCallback(f, CGM_MFVERSION, RTI_Callback(abort_here));
+    RTI_SetElementCallback(f, CGM_BEGPIC, RTI_Callback(record_string));
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 1);
+    EXPECT_EQ(NcLastError, RTI_E_ABORTED);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{CGM_MFVERSION}));
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 1);
+    EXPECT_EQ(NcLastError, RTI_E_NOT_OPEN);
+}
+
+TEST(RtiProducer, DecidesTheDataRecordStyle)
+{
+    struct Case { const char *name; const char *desc; uint32_t style; };
+    const Case cases[] = {
+        {"empty", "", 2},
+        {"own product, version 4.2", "made by vectoview VeRsIoN 4.2", 3},
+        {"own product, version 5", "VECTOVIEW VERSION 5", 2},
+        {"own product without a version", "vectoview", 1},
+        {"a partner product too", "vectoview version 4 quarline", 1},
+        {"someone else", "IsoDraw 7.3", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CgmInputContext ctx{};
+        RTIP_ClassifyProducer(&ctx, c.desc, strlen(c.desc));
+        EXPECT_EQ(ctx.record_style, c.style);
+        // a second description changes nothing
+        RTIP_ClassifyProducer(&ctx, "vectoview version 1", 19);
+        EXPECT_EQ(ctx.record_style, c.style);
+    }
+}
