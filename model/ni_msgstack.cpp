@@ -3,7 +3,8 @@
 #include "ni_msgstack.h"
 
 #include <cstdlib>
-#include <cstring>
+
+#include "nc_strings.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ const char *const severity_names[] = {
     "Fatal        ",
 };
 
-char *copy_text(const char *s)
-{
-    if (!s)
-        return nullptr;
-    size_t n = strlen(s) + 1;
-    char *d = static_cast<char *>(malloc(n));
-    if (d)
-        memcpy(d, s, n);
-    return d;
-}
-
 } // namespace
 
 int NC_PushMessage(const char *text, uint32_t severity, const char *source, uint32_t line)
@@ -39,8 +29,8 @@ int NC_PushMessage(const char *text, uint32_t severity, const char *source, uint
     if (msg_stack.count >= NC_MESSAGE_STACK_SIZE)
         return 1;
     NcMessageEntry &e = msg_stack.entries[msg_stack.count];
-    e.text = copy_text(text ? text : "");
-    e.source = copy_text(source ? source : "");
+    e.text = NC_StrDup(text ? text : "");
+    e.source = NC_StrDup(source ? source : "");
     if (!e.text || !e.source) {
         free(e.text);
         free(e.source);

@@ -3,13 +3,13 @@
 // Opening pushes its failure texts on the message stack; every other failure
 // only sets its code in NcLastError.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "nc_strings.h"
 #include "ni_msgstack.h"
 #include "nc_status.h"
 #include "rti_int.h"
@@ -37,18 +37,6 @@ struct Inquiry {
     uint64_t size;    // file size, 0 when unknown
 };
 
-bool is_directory(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
-}
-
 } // namespace
 
 uint32_t RTIP_DetectEncoding(const uint8_t *b)
@@ -71,13 +59,14 @@ static int inquire(const char *path, Inquiry *q)
                      "Unable to open CGM file '%s'.\nThe file does not exist.", "");
         return RTI_FAIL(RTI_E_NOT_FOUND);
     }
-    if (is_directory(path)) {
+    if (NC_FileTest(path, NC_FILE_DIR)) {
         push_message("RTIP_InquireCgmFile", __LINE__, "Unable to open '%s', it is a directory.",
                      path);
         return RTI_FAIL(RTI_E_NOT_FOUND);
     }
-    if (access(path, R_OK) != 0) {
-        if (exists(path)) {
+    if (!NC_FileTest(path, NC_FILE_READ)) {
+        struct stat st;
+        if (stat(path, &st) == 0) {
             push_message("RTIP_InquireCgmFile", __LINE__,
                          "Unable to open CGM file '%s'.\nThe user has no read rights.", path);
             return RTI_FAIL(RTI_E_NO_READ_RIGHTS);

@@ -78,7 +78,7 @@ TEST(RtiTables, EveryDecodedElementHasAHandler)
     const RtiDecoder *h = RTIP_HandlerTable();
     int empty = 0;
     // 187 and 188 are delivered under other numbers and never reach a decoder
-    for (int i = 0; i <= CGM_UNKNOWN; i++)
+    for (int i = 0; i <= int(CGM_UNKNOWN); i++)
         empty += h[i] == nullptr;
     EXPECT_EQ(empty, 66);
     EXPECT_EQ(h[CGM_NEWREGION], nullptr);
