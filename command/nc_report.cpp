@@ -132,13 +132,9 @@ int NC_GetParameter(NI_Handle window, char *buffer, int size, const char *option
 {
     if (!buffer || size <= 0)
         return 0;
-    // Words reach handlers through the interpreter, so none is longer than
-    // an expanded command text; the value is cut to the caller's buffer.
-    char value[BSH_MAX_EXPANDED + 1] = "";
-    if (option && NC_GetOptionValue("%s", option, minimum, value, count, words) == 1) {
-        snprintf(buffer, static_cast<size_t>(size), "%s", value);
+    if (option && NC_GetOptionValue("%s", option, minimum, buffer, static_cast<size_t>(size),
+                                    count, words) == 1)
         return 1;
-    }
     if (promptText)
         return NC_WsPromptString(window, buffer, promptDefault, promptText, promptTitle, 0, size);
     return 0;

@@ -1,5 +1,7 @@
 // Operations of the core that other parts of the core complete later; each
 // answers failure or does nothing until then.
+#include <cstddef>
+
 #include "nc.h"
 #include "nc_int.h"
 
@@ -66,7 +68,7 @@ int NC_ResolveAllGroupExtensions(int mode)
 
 // The option parser: finds no option.
 int NC_GetOptionValue(const char *format, const char *name, int minimum, void *dest,
-                      int *count, char **words)
+                      size_t destSize, int *count, char **argv)
 {
     return 0;
 }
