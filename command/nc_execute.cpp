@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cfg.h"
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_command_int.h"
 #include "nc_script.h"
-#include "nc_strings.h"
 #include "nc_ws.h"
 
 enum {
@@ -214,16 +214,11 @@ int NC_ExecuteCommandFile(const char *path)
 {
     if (!path || !path[0])
         return 0;
-    char local[1024];
-    const char *name = path;
-    int scheme = 0;
-    if (NC_UrlScheme(path, &scheme)) {
-        if (CFG_FetchRemoteFile(path, local) != 0)
-            return 0;
-        name = local;
-    }
+    char local[CFG_PATH_SIZE];
+    if (CFG_FetchRemoteFile(path, local) != 0)
+        return 0;
     FILE *f = nullptr;
-    if (!NC_OpenForReading(name, &f))
+    if (!NC_OpenForReading(local, &f))
         return 0;
     NC_SetCommandContext(NC_CTX_MENU);
     char line[FILE_LINE_MAX + 1];

@@ -8,6 +8,7 @@
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_command_int.h"
+#include "nc_options.h"
 #include "nc_ws.h"
 
 enum { STATUS_MAX = 264 };   // bytes of a status text, terminator included

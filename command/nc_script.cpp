@@ -2,6 +2,7 @@
 // is in use, the script window, and the start-up script.
 #include <cstdio>
 
+#include "cfg.h"
 #include "nc.h"
 #include "nc_command_int.h"
 #include "nc_script.h"
@@ -24,33 +25,25 @@ void NC_SetScriptWindow(void *native)
         ctx->scriptWindow = native;
 }
 
-// Support directory searched for the start-up script, by host kind.
-enum {
-    CFG_BASE_DIR = 0,
-    CFG_AUTHOR_DIR = 1,
-    CFG_RUNTIME_DIR = 15,
-    CFG_INLINE_DIR = 18,
-};
-
 void NC_RunScriptFile(const char *name)
 {
     if (!name || !name[0])
         return;
-    char path[1024];
+    char path[CFG_PATH_SIZE];
     int found;
     switch (NC_GetHostKind()) {
     case NC_HOST_AUTHOR:
-        found = CFG_FindSupportFile(name, CFG_AUTHOR_DIR, path) == 0;
+        found = CFG_FindSupportFile(name, CFG_KIND_AUTHOR, path) == 0;
         break;
     case NC_HOST_ACTIVEX:
-        found = CFG_FindSupportFile(name, CFG_BASE_DIR, path) == 0;
+        found = CFG_FindSupportFile(name, CFG_KIND_BASE, path) == 0;
         break;
     case NC_HOST_INLINE:
-        found = CFG_FindSupportFile(name, CFG_INLINE_DIR, path) == 0 ||
-                CFG_FindSupportFile(name, CFG_RUNTIME_DIR, path) == 0;
+        found = CFG_FindSupportFile(name, CFG_KIND_INLINE, path) == 0 ||
+                CFG_FindSupportFile(name, CFG_KIND_RUNTIME, path) == 0;
         break;
     default:
-        found = CFG_FindSupportFile(name, CFG_RUNTIME_DIR, path) == 0;
+        found = CFG_FindSupportFile(name, CFG_KIND_RUNTIME, path) == 0;
         break;
     }
     if (!found)

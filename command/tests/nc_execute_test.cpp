@@ -333,6 +333,17 @@ TEST_F(Report, ParameterFallsBackToTheStringPrompt)
     EXPECT_EQ(NC_GetParameter(nullptr, buf, sizeof buf, "title", 1, nullptr, nullptr, 0, &count,
                               words),
               0);
+
+    // The option form wins and is taken out of the words.
+    char w1[] = "-ti", w2[] = "Plan A";
+    char *withOption[] = {w0, w1, w2, nullptr};
+    count = 3;
+    EXPECT_EQ(NC_GetParameter(nullptr, buf, sizeof buf, "title", 1, "Enter title", "Title", 0,
+                              &count, withOption),
+              1);
+    EXPECT_STREQ(buf, "Plan A");
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(rec.Count(121), 1);             // no prompt this time
 }
 
 class CommandFile : public Command {

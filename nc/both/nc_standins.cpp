@@ -66,13 +66,6 @@ int NC_ResolveAllGroupExtensions(int mode)
     return 0;
 }
 
-// The option parser: finds no option.
-int NC_GetOptionValue(const char *format, const char *name, int minimum, void *dest,
-                      size_t destSize, int *count, char **argv)
-{
-    return 0;
-}
-
 // The deferred-command queue: nothing is queued yet.
 int NC_RunQueuedCommands()
 {
