@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "bsh.h"
+#include "nc_command.h"
 
 static int g_budget;
 
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     std::string text(reinterpret_cast<const char *>(data), size);
     g_budget = 20000;
+    NC_IsScriptText(text.c_str());
     BSH_Execute(bsh, text.c_str());
     BSH_FreeVariables(bsh);
     return 0;
