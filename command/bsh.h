@@ -144,4 +144,5 @@ enum {
     BSH_MAX_WORDS    = 1023,  // words of one command
     BSH_MAX_FORWORD  = 2047,  // one word of a for list
     BSH_MAX_STATES   = 150,   // parser stack
+    BSH_MAX_NESTING  = 32,    // texts run by builtins inside one another
 };

@@ -217,6 +217,11 @@ int BSH_Execute(BshInterpreter *interp, const char *text)
         n--;
     if (n == 0)
         return 1;
+    // A document's action that runs itself again must not exhaust the stack.
+    if (interp->runDepth >= BSH_MAX_NESTING) {
+        fprintf(stderr, "[BSH_Execute] ***Commands nested too deeply***\n");
+        return 0;
+    }
     char *trimmed = static_cast<char *>(malloc(n + 1));
     if (!trimmed)
         return 0;

@@ -140,6 +140,15 @@ static int32_t apply(BshInterpreter *interp, const BshExpression *n, int32_t lef
     }
 }
 
+// Kept out of BSH_Evaluate so that its buffer is not on the stack of every
+// level of a nested expression.
+static __attribute__((noinline)) int32_t leaf_value(BshInterpreter *interp,
+                                                    const BshExpression *leaf)
+{
+    char buf[BSH_MAX_EXPANDED + 1];
+    return BSH_Expand(interp, leaf->text, buf, sizeof buf) ? text_value(buf) : 0;
+}
+
 // The left spine of a chain such as 'a + b + c ...' is as deep as the text is
 // long, so it is walked with a heap stack; right operands are bounded by the
 // parser's stack and may recurse.
@@ -159,12 +168,7 @@ int32_t BSH_Evaluate(BshInterpreter *interp, const BshExpression *expr)
     const BshExpression *e = expr;
     for (size_t i = 0; i < depth; i++, e = e->left)
         spine[i] = e;
-    int32_t value = 0;
-    if (e) {
-        char buf[BSH_MAX_EXPANDED + 1];
-        if (BSH_Expand(interp, e->text, buf, sizeof buf))
-            value = text_value(buf);
-    }
+    int32_t value = e ? leaf_value(interp, e) : 0;
     for (size_t i = depth; i-- > 0;)
         value = apply(interp, spine[i], value);
     free(spine);

@@ -441,3 +441,27 @@ TEST_F(Bsh, AbortHookEndsEndlessLoops)
 }
 
 } // namespace
+
+namespace {
+
+// Runs its word again as a nested text, as a link action that names itself would.
+int self_handler(BshInterpreter *interp, int, char **)
+{
+    g_calls.push_back({"self"});
+    return BSH_Execute(interp, "self");
+}
+
+TEST_F(Bsh, TextsThatRunThemselvesStopAtTheNestingBound)
+{
+    const NcCommandEntry row = {"self", self_handler, -1};
+    ASSERT_EQ(BSH_AddBuiltin(bsh, &row), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(BSH_Execute(bsh, "self"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[BSH_Execute] ***Commands nested too deeply***\n");
+    EXPECT_EQ(g_calls.size(), static_cast<size_t>(BSH_MAX_NESTING));
+    EXPECT_EQ(bsh->runDepth, 0);
+    EXPECT_EQ(BSH_Execute(bsh, "rec after"), 1);
+}
+
+} // namespace
