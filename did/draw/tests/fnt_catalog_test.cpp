@@ -301,20 +301,24 @@ TEST_F(FntCatalog, FindAliasListAndFaceNameCalls)
     EXPECT_EQ(face, nullptr);   // not loaded yet
 }
 
-TEST_F(FntCatalog, SupportFolderScanNeedsNoSystemFonts)
+TEST_F(FntCatalog, WithTheFontVariableSetTheSystemFontsNeedAsking)
 {
-    // With VECTOVIEW_FONT set and no rescan asked for, only the support
-    // directory counts: the system folder's fonts stay out.
-    ScratchDir dir;
-    write_file(dir.fonts() + "a.ttf", name_only_font("Alpha"));
-    windows_dir() = dir.root;
+    // VECTOVIEW_FONT set and no rescan asked for: the system font folder is
+    // not scanned and no aliases are added; the support folder alone counts.
+    ScratchDir system, support;
+    write_file(system.fonts() + "b.ttf", name_only_font("Beta"));
+    write_file(support.fonts() + "a.ttf", name_only_font("Alpha"));
+    windows_dir() = system.root;
     FNT_SetWindowsDirQuery(answer_windows_dir);
-    setenv("VECTOVIEW_FONT", dir.fonts().c_str(), 1);
+    setenv("VECTOVIEW_FONT", support.fonts().c_str(), 1);
     FontCatalog *cat = FNT_BuildCatalog(0);
-    unsetenv("VECTOVIEW_FONT");
-    CFG_FreeSupportDirs();
     ASSERT_NE(cat, nullptr);
-    EXPECT_EQ(cat->count, 1);
-    ASSERT_NE(cat->default_entry, nullptr);
-    EXPECT_STREQ(cat->default_entry->family_name, "Alpha");
+    EXPECT_EQ(entries_named("Beta"), 0);
+    EXPECT_EQ(entries_named("Times-Roman"), 0);
+
+    // Asked for, the system fonts come in with their aliases.
+    ASSERT_NE(FNT_BuildCatalog(1), nullptr);
+    unsetenv("VECTOVIEW_FONT");
+    EXPECT_EQ(entries_named("Beta"), 1);
+    EXPECT_EQ(entries_named("Times-Roman"), 1);
 }
