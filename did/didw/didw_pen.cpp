@@ -256,8 +256,11 @@ int didw_set_attributes(DidDevice *dev, const QlLineProps *line, const QlFillPro
         uint32_t idx = fill->hatch_index;
         if (idx >= 1 && idx <= DIDW_HATCHES) {
             const DidwHatchEntry &h = p->hatches[idx - 1];
-            if (idx == 7)
+            if (idx == 7) {
+                // A monochrome pattern paints its 0 bits in the text colour: the fill colour.
+                SetTextColor(dc, c);
                 brush = h.bitmap ? CreatePatternBrush(h.bitmap) : CreateHatchBrush(7, c);
+            }
             else
                 brush = CreateHatchBrush(h.style, c);
         } else {
