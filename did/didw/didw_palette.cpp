@@ -268,7 +268,8 @@ int didw_palette_open(DidDevice *dev, DidwPrivate *p)
         return DID_FAIL(DID_E_NO_MEMORY);
     p->color_capacity = p->color_total;
     if (!pal.initialised) {
-        if (!pal.pool && !create_pool(p->color_total))
+        // Room for every entry a palette can have, also when a 2-colour device comes first.
+        if (!pal.pool && !create_pool(p->color_total > 256 ? p->color_total : 256))
             return DID_FAIL(DID_E_NO_MEMORY);
         build_palette(p);   // its result does not fail the open
     }

@@ -113,10 +113,11 @@ struct GdiDevice {
     DibDc dib;
     DidDevice *dev = nullptr;
     int open_rc = 0;
+    bool term_module = true;   // false: the back end's process state outlives the device
 
     GdiDevice(int w, int h, int bpp = 32, const std::vector<COLORREF> &table = {},
-              HWND window = nullptr)
-        : dib(w, h, bpp, table)
+              HWND window = nullptr, bool term = true)
+        : dib(w, h, bpp, table), term_module(term)
     {
         DID_InitModule(nullptr, nullptr);
         if (!DID_Init(&dev))
@@ -137,7 +138,8 @@ struct GdiDevice {
     {
         if (dev)
             DID_Term(dev);
-        DIDW_TermModule();
+        if (term_module)
+            DIDW_TermModule();
     }
     const DidDeviceOps &ops() const { return *dev->ops; }
 };
