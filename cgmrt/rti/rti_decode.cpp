@@ -77,10 +77,7 @@ int RTIP_DecodeNoParams(CgmDispatchRecord *r)
         return 1;   // parameter bytes where none belong: no reader code
     if (RTIP_ParamEnd(&p))
         return 1;
-    int d = RTIP_Deliver(&p);
-    if (d >= 0 && r->element == CGM_ENDMFDEFAULTS)
-        RTIP_KeepPictureDefaults(p.c);
-    return RTIP_Finish(&p, d);
+    return RTIP_Finish(&p, RTIP_Deliver(&p));
 }
 
 int RTIP_DecodeNoop(CgmDispatchRecord *r)
@@ -131,11 +128,7 @@ int RTIP_DecodeString(CgmDispatchRecord *r)
     }
     if (r->element == CGM_MFDESC)
         RTIP_ClassifyProducer(p.c, s.text, s.length);
-    int d = RTIP_Deliver(&p, static_cast<const CgmString *>(&s));
-    // a picture starts with the modes of the defaults, whatever the last picture set
-    if (d >= 0 && r->element == CGM_BEGPIC)
-        RTIP_RestorePictureDefaults(p.c);
-    int rc = RTIP_Finish(&p, d);
+    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmString *>(&s)));
     RTIP_Free(own);
     return rc;
 }

@@ -286,6 +286,13 @@ int RTIP_ParseElements(int file, uint32_t skip, uint32_t user)
         bool decode = !skip || always_decoded(index) ||
                       (index < CGM_CALLBACK_COUNT && c->callbacks[index]);
         int rc = decode ? RTIP_DispatchElement(index, user, &r) : RTIP_SkipElement(&r);
+        if (rc && RTI_GetLastError() != RTI_E_STOPPED)
+            return 1;
+        // a picture starts with the modes of the defaults, whatever the last picture set
+        if (index == CGM_BEGPIC)
+            RTIP_RestorePictureDefaults(c);
+        else if (index == CGM_ENDMFDEFAULTS)
+            RTIP_KeepPictureDefaults(c);
         if (rc)
             return 1;
         if (c->close_pending)

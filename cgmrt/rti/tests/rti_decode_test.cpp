@@ -1,0 +1,380 @@
+// Element decoders: each element's parameters reach its callback decoded, in
+// both encodings, and the descriptor elements change how later ones are read.
+#include <cstring>
+
+#include "rti_int.h"
+#include "rti_test_util.h"
+
+namespace {
+
+struct Seen {
+    std::vector<std::string> events;
+    std::vector<CgmPoint>    points;
+    CgmSize                  size{};
+    CgmVdc                   vdc{};
+    CgmTextArgs              text{};
+    std::vector<CgmRgb>      colours;
+    Bytes                    data;
+    CgmCellArrayArgs         cells{};
+    CgmHatchStyleArgs        hatch{};
+    uint32_t                 names = 0;
+    int32_t                  value = 0;
+    double                   real = 0;
+    uint32_t                 stop_at = ~0u;
+};
+Seen seen;
+
+int result(CgmElementRecord *r)
+{
+    seen.events.push_back(std::to_string(r->element));
+    return r->element == seen.stop_at ? -2 : 1;
+}
+
+int on_points(CgmElementRecord *r, const CgmPointList *l)
+{
+    seen.points.assign(l->points, l->points + l->count);
+    return result(r);
+}
+int on_size(CgmElementRecord *r, const CgmSize *s)
+{
+    seen.size = *s;
+    return result(r);
+}
+int on_text(CgmElementRecord *r, const CgmTextArgs *t)
+{
+    seen.text = *t;
+    return result(r);
+}
+int on_table(CgmElementRecord *r, const CgmColourTableArgs *t)
+{
+    seen.colours.assign(t->entries, t->entries + t->count);
+    return result(r);
+}
+int on_cells(CgmElementRecord *r, const CgmCellArrayArgs *c, uint32_t *keep)
+{
+    seen.cells = *c;
+    seen.data.assign(c->data, c->data + c->size);
+    *keep = 1;
+    return result(r);
+}
+int on_tile(CgmElementRecord *r, const CgmTileArgs *t, uint32_t *)
+{
+    seen.data.assign(t->data, t->data + t->size);
+    return result(r);
+}
+int on_names(CgmElementRecord *r, const CgmStringListArgs *l)
+{
+    seen.names = l->count;
+    return result(r);
+}
+int on_int(CgmElementRecord *r, int32_t v)
+{
+    seen.value = v;
+    return result(r);
+}
+int on_real(CgmElementRecord *r, double v)
+{
+    seen.real = v;
+    return result(r);
+}
+int on_colour(CgmElementRecord *r, const CgmColour *c)
+{
+    seen.value = int32_t(c->c[0]);
+    return result(r);
+}
+int on_hatch(CgmElementRecord *r, const CgmHatchStyleArgs *h)
+{
+    seen.hatch = *h;
+    return result(r);
+}
+int on_vdc(CgmElementRecord *r, const CgmVdc *v)
+{
+    seen.vdc = *v;
+    return result(r);
+}
+
+class RtiDecodeTest : public RtiTest {
+protected:
+    void SetUp() override
+    {
+        RtiTest::SetUp();
+        seen = Seen{};
+    }
+    int parse(const std::string &name, const Bytes &b, int element, CgmElementCallback cb)
+    {
+        int f = open(name, b);
+        EXPECT_GE(f, 0);
+        RTI_SetElementCallback(f, element, cb);
+        return RTI_ParseCgmFile(f, 1, 0);
+    }
+    int parse(const std::string &name, const std::string &s, int element, CgmElementCallback cb)
+    {
+        int f = open(name, s);
+        EXPECT_GE(f, 0);
+        RTI_SetElementCallback(f, element, cb);
+        return RTI_ParseCgmFile(f, 1, 0);
+    }
+};
+
+std::vector<Bytes> split(const Bytes &b, size_t n)
+{
+    std::vector<Bytes> out;
+    for (size_t i = 0; i < b.size(); i += n)
+        out.emplace_back(b.begin() + long(i), b.begin() + long(std::min(b.size(), i + n)));
+    return out;
+}
+
+} // namespace
+
+TEST_F(RtiDecodeTest, PointListCapacity)
+{
+    struct Case { int points; int rc; int code; };
+    const Case cases[] = {{32767, 0, -1}, {32768, 1, RTI_E_CAPACITY}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.points);
+        seen = Seen{};
+        Bytes list(size_t(c.points) * 4, 0x01);
+        Bytes file = BinCgm().begin().parts(4, 1, split(list, 32760)).end().b;
+        EXPECT_EQ(parse("cap", file, CGM_LINE, RTI_Callback(on_points)), c.rc);
+        EXPECT_EQ(NcLastError, c.code);
+        EXPECT_EQ(seen.points.size(), c.rc ? 0u : size_t(c.points));
+    }
+}
+
+TEST_F(RtiDecodeTest, WidthFollowsItsSpecificationMode)
+{
+    struct Case { const char *name; std::string file; uint32_t mode, rep; double real; int32_t i; };
+    const Case cases[] = {
+        {"absolute, real VDC",
+         "BEGMF 'x'; VDCTYPE REAL; BEGPIC 'p'; LINEWIDTHMODE ABS; BEGPICBODY; LINEWIDTH 0.5;"
+         " ENDPIC; ENDMF;", 0, 1, 0.5, 0},
+        {"absolute, integer VDC",
+         "BEGMF 'x'; BEGPIC 'p'; LINEWIDTHMODE ABS; BEGPICBODY; LINEWIDTH 3; ENDPIC; ENDMF;",
+         0, 0, 0.0, 3},
+        {"scaled, integer VDC",
+         "BEGMF 'x'; BEGPIC 'p'; LINEWIDTHMODE SCALED; BEGPICBODY; LINEWIDTH 2.5; ENDPIC;"
+         " ENDMF;", 1, 1, 2.5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        ASSERT_EQ(parse("width.txt", c.file, CGM_LINEWIDTH, RTI_Callback(on_size)), 0);
+        EXPECT_EQ(seen.size.mode, c.mode);
+        EXPECT_EQ(seen.size.rep, c.rep);
+        if (c.rep) {
+            EXPECT_DOUBLE_EQ(seen.size.value.r, c.real);
+        } else {
+            EXPECT_EQ(seen.size.value.i, c.i);
+        }
+    }
+}
+
+TEST_F(RtiDecodeTest, IntegerVdcFillsTheFirstFourBytes)
+{
+    Bytes file = BinCgm()
+                     .begin()
+                     .el(4, 4, cat({i16(3), i16(-4), i16(1), str_param("hi")}))
+                     .end()
+                     .b;
+    ASSERT_EQ(parse("text", file, CGM_TEXT, RTI_Callback(on_text)), 0);
+    EXPECT_EQ(seen.text.position.x.i, 3);
+    EXPECT_EQ(seen.text.position.y.i, -4);
+    uint8_t bytes[8];
+    memcpy(bytes, &seen.text.position.x, 8);
+    EXPECT_EQ(bytes[4] | bytes[5] | bytes[6] | bytes[7], 0);
+    EXPECT_EQ(seen.text.final, 1);
+}
+
+TEST_F(RtiDecodeTest, ColourTableSurvivesATruncatedEntry)
+{
+    // start index 0, three entries, then two bytes of a fourth
+    Bytes file = BinCgm()
+                     .begin()
+                     .el(5, 34, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})
+                     .el(5, 34, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+                     .end()
+                     .b;
+    ASSERT_EQ(parse("colrtable", file, CGM_COLRTABLE, RTI_Callback(on_table)), 0);
+    EXPECT_EQ(NcLastError, -1);
+    ASSERT_EQ(seen.colours.size(), 4u);   // the second table: four whole entries
+    EXPECT_EQ(seen.colours[3].blue, 12u);
+    EXPECT_EQ(seen.events.size(), 2u);
+}
+
+TEST_F(RtiDecodeTest, ClearTextCellArrayIsLaidOutAsPackedRows)
+{
+    std::string file = "BEGMF 'x'; BEGPIC 'p'; BEGPICBODY;\n"
+                       "CELLARRAY 0 0 3 2 3 0 3 2 255 1 2 3 4 5 6; ENDPIC; ENDMF;";
+    ASSERT_EQ(parse("cells.txt", file, CGM_CELLARRAY, RTI_Callback(on_cells)), 0);
+    EXPECT_EQ(seen.data, (Bytes{1, 2, 3, 0, 4, 5, 6, 0}));
+    EXPECT_EQ(seen.cells.bits, 8u);
+    EXPECT_EQ(seen.cells.rep, 1);
+    EXPECT_EQ(seen.cells.layout, 1);
+}
+
+TEST_F(RtiDecodeTest, BinaryCellArrayWithoutRows)
+{
+    // ny = 0: the layout code must not divide by the row count
+    Bytes p = cat({i16(0), i16(0), i16(1), i16(1), i16(2), i16(0), i16(2), i16(0), i16(8),
+                   i16(1), {9, 9, 9, 9}});
+    ASSERT_EQ(parse("cells0", BinCgm().begin().el(4, 9, p).end().b, CGM_CELLARRAY,
+                    RTI_Callback(on_cells)), 0);
+    EXPECT_EQ(seen.cells.ny, 0);
+    EXPECT_EQ(seen.cells.layout, 1);
+    EXPECT_EQ(seen.data.size(), 4u);
+}
+
+TEST_F(RtiDecodeTest, StopAfterAnElementContinuesWithTheNext)
+{
+    Bytes file = BinCgm().begin().el(5, 4, {7}).el(5, 4, {8}).end().b;
+    int f = open("stop", file);
+    seen.stop_at = CGM_LINECOLR;
+    RTI_SetElementCallback(f, CGM_LINECOLR, RTI_Callback(on_colour));
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 1);
+    EXPECT_EQ(seen.value, 7);
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 1);
+    EXPECT_EQ(seen.value, 8);
+    seen.stop_at = ~0u;
+    EXPECT_EQ(RTI_ParseCgmFile(f, 1, 0), 0);
+}
+
+TEST_F(RtiDecodeTest, FontListHoldsAtMost512Names)
+{
+    for (int n : {512, 513}) {
+        SCOPED_TRACE(n);
+        seen = Seen{};
+        std::string text = "BEGMF 'x'; FONTLIST";
+        for (int i = 0; i < n; i++)
+            text += " 'f" + std::to_string(i) + "'";
+        text += "; ENDMF;";
+        int rc = parse("fonts.txt", text, CGM_FONTLIST, RTI_Callback(on_names));
+        EXPECT_EQ(rc, n == 512 ? 0 : 1);
+        EXPECT_EQ(seen.names, n == 512 ? 512u : 0u);
+        if (n == 513) {
+            EXPECT_EQ(NcLastError, RTI_E_SYNTAX);   // clear text stops at the bound
+        }
+    }
+}
+
+TEST_F(RtiDecodeTest, TileDataSpanningPartitionsArrivesContiguous)
+{
+    // compression 0, row padding 0, precision 8, an empty wrapped record, 3 x 3 bytes
+    Bytes head = cat({i16(0), i16(0), i16(8), {0}});
+    Bytes file = BinCgm()
+                     .begin()
+                     .parts(4, 29, {cat({head, {1}}), Bytes{2, 3, 4, 5}, Bytes{6, 7, 8, 9}})
+                     .end()
+                     .b;
+    ASSERT_EQ(parse("tile", file, CGM_TILE, RTI_Callback(on_tile)), 0);
+    EXPECT_EQ(seen.data, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(RtiDecodeTest, PrecisionsChangeHowLaterValuesRead)
+{
+    struct Case { const char *name; Bytes file; int element; int32_t want; double real; };
+    const Case cases[] = {
+        {"24-bit integer", BinCgm().begin().el(1, 4, i16(24)).el(1, 1, {0xFF, 0xFF, 0xFE}).end().b,
+         CGM_MFVERSION, -2, 0},
+        {"12 bits leave 16", BinCgm().begin().el(1, 4, i16(12)).el(1, 1, {0xFF, 0xFE}).end().b,
+         CGM_MFVERSION, -2, 0},
+        {"fixed-point real", BinCgm().begin().el(5, 12, {0xFF, 0xFF, 0x80, 0x00}).end().b,
+         CGM_CHAREXPAN, 0, -0.5},
+        {"single real",
+         BinCgm().begin().el(1, 5, cat({i16(0), i16(9), i16(23)}))
+             .el(5, 12, {0x3F, 0xC0, 0x00, 0x00}).end().b,
+         CGM_CHAREXPAN, 0, 1.5},
+        {"double real, not a number reads 0",
+         BinCgm().begin().el(1, 5, cat({i16(0), i16(12), i16(52)}))
+             .el(5, 12, {0x7F, 0xF8, 0, 0, 0, 0, 0, 1}).end().b,
+         CGM_CHAREXPAN, 0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        CgmElementCallback cb = c.element == CGM_MFVERSION ? RTI_Callback(on_int)
+                                                           : RTI_Callback(on_real);
+        ASSERT_EQ(parse("prec", c.file, c.element, cb), 0);
+        EXPECT_EQ(seen.value, c.want);
+        EXPECT_DOUBLE_EQ(seen.real, c.real);
+    }
+}
+
+int on_end_precisions(CgmElementRecord *r)
+{
+    const CgmInputContext *c = rtip_cur();
+    seen.events.push_back(std::to_string(c->integer_prec) + " " + std::to_string(c->colour_prec) +
+                          " " + std::to_string(c->index_prec));
+    return 1;
+}
+
+TEST_F(RtiDecodeTest, PrecisionCodesFromBitsOrRanges)
+{
+    struct Case { const char *name; std::string text; Bytes bin; std::string want; };
+    const Case cases[] = {
+        {"clear text ranges",
+         "BEGMF 'x'; INTEGERPREC -32768, 32767; COLRPREC 65535; INDEXPREC -128 127; ENDMF;", {},
+         "1 1 0"},
+        {"clear text 24 bits", "BEGMF 'x'; INTEGERPREC 0 16777215; COLRPREC 16777216; ENDMF;",
+         {}, "2 3 1"},
+        {"binary bits", "", BinCgm().begin().el(1, 4, i16(32)).el(1, 7, {0, 0, 0, 16})
+                                .el(1, 6, {0, 0, 0, 8}).end().b, "3 1 0"},
+        {"binary 12 bits change nothing", "", BinCgm().begin().el(1, 4, i16(12)).end().b,
+         "1 0 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        int rc = c.text.empty() ? parse("prec", c.bin, CGM_ENDMF, on_end_precisions)
+                                : parse("prec.txt", c.text, CGM_ENDMF, on_end_precisions);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(seen.events, std::vector<std::string>{c.want});
+    }
+}
+
+TEST_F(RtiDecodeTest, HatchStyleKeepsEightLines)
+{
+    // index 1, parallel, two vectors, duty cycle, 10 lines: gaps then line types
+    Bytes p = cat({i16(1), i16(0), i16(1), i16(0), i16(0), i16(1), i16(5), i16(10)});
+    for (int i = 0; i < 10; i++)
+        p = cat({p, i16(100 + i)});
+    for (int i = 0; i < 10; i++)
+        p = cat({p, i16(i + 1)});
+    ASSERT_EQ(parse("hatch", BinCgm().begin().el(2, 18, p).end().b, CGM_HATCHSTYLEDEF,
+                    RTI_Callback(on_hatch)), 0);
+    EXPECT_EQ(seen.hatch.lines, 10);
+    EXPECT_EQ(seen.hatch.gaps[7], 107);
+    EXPECT_EQ(seen.hatch.line_types[7], 8);
+}
+
+TEST_F(RtiDecodeTest, PictureStartsWithTheDefaultColourMode)
+{
+    // picture 1 switches to direct colour; picture 2 reads a one-byte index again
+    Bytes file = BinCgm()
+                     .begin()
+                     .el(0, 3, str_param("p1")).el(2, 2, i16(1)).el(0, 4)
+                     .el(5, 4, {1, 2, 3}).el(0, 5)
+                     .el(0, 3, str_param("p2")).el(0, 4).el(5, 4, {9}).el(0, 5)
+                     .end()
+                     .b;
+    ASSERT_EQ(parse("pics", file, CGM_LINECOLR, RTI_Callback(on_colour)), 0) << NcLastError;
+    EXPECT_EQ(seen.value, 9);
+}
+
+TEST_F(RtiDecodeTest, ClearTextOddities)
+{
+    struct Case { const char *name; std::string file; int element; CgmElementCallback cb; };
+    const Case cases[] = {
+        {"NOOP with its terminator", "BEGMF 'x'; NOOP; CHARHEIGHT 4; ENDMF;", CGM_CHARHEIGHT,
+         RTI_Callback(on_vdc)},
+        {"SCALEMODE without a factor", "BEGMF 'x'; SCALEMODE METRIC; CHARHEIGHT 4; ENDMF;",
+         CGM_CHARHEIGHT, RTI_Callback(on_vdc)},
+        {"parenthesised points", "BEGMF 'x'; LINE(1,2)(3,4) (5 6); CHARHEIGHT 4; ENDMF;",
+         CGM_CHARHEIGHT, RTI_Callback(on_vdc)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        EXPECT_EQ(parse("odd.txt", c.file, c.element, c.cb), 0) << NcLastError;
+        EXPECT_EQ(seen.vdc.i, 4);
+    }
+}
