@@ -523,9 +523,10 @@ int RTIP_DecodeCellArray(CgmDispatchRecord *r)
             return 1;
         ca.layout = 1;
         // an empty row count has no per-row remainder to look at
+        // (counts from the file: their product can pass 64 bits, so in doubles)
         if (ca.ny != 0) {
-            int64_t cells = int64_t(ca.nx) * int64_t(ca.ny) * comps;
-            ca.layout = (int64_t(ca.size) - cells) / int64_t(ca.ny) > 1 ? 3 : 1;
+            double cells = double(ca.nx) * double(ca.ny) * double(comps);
+            ca.layout = (double(ca.size) - cells) / double(ca.ny) > 1.0 ? 3 : 1;
         }
     } else {
         if (ca.nx < 0 || ca.ny < 0)

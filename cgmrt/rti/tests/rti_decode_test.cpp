@@ -212,16 +212,29 @@ TEST_F(RtiDecodeTest, ClearTextCellArrayIsLaidOutAsPackedRows)
     EXPECT_EQ(seen.cells.layout, 1);
 }
 
-TEST_F(RtiDecodeTest, BinaryCellArrayWithoutRows)
+TEST_F(RtiDecodeTest, BinaryCellArrayLayoutWithHostileCounts)
 {
-    // ny = 0: the layout code must not divide by the row count
-    Bytes p = cat({i16(0), i16(0), i16(1), i16(1), i16(2), i16(0), i16(2), i16(0), i16(8),
-                   i16(1), {9, 9, 9, 9}});
-    ASSERT_EQ(parse("cells0", BinCgm().begin().el(4, 9, p).end().b, CGM_CELLARRAY,
-                    RTI_Callback(on_cells)), 0);
-    EXPECT_EQ(seen.cells.ny, 0);
-    EXPECT_EQ(seen.cells.layout, 1);
-    EXPECT_EQ(seen.data.size(), 4u);
+    Bytes i32max{0x7F, 0xFF, 0xFF, 0xFF};
+    Bytes corners = cat({i16(0), i16(0), i16(1), i16(1), i16(2), i16(0)});
+    struct Case { const char *name; Bytes file; int32_t ny; int layout; };
+    const Case cases[] = {
+        // ny = 0: the layout code must not divide by the row count
+        {"no rows",
+         BinCgm().begin().el(4, 9, cat({corners, i16(2), i16(0), i16(8), i16(1), {9, 9, 9, 9}}))
+             .end().b, 0, 1},
+        // direct colour, nx = ny = 2^31 - 1: nx * ny * 3 does not fit 64 bits
+        {"counts past 64 bits",
+         BinCgm().begin().el(1, 4, i16(32)).el(0, 3, str_param("p")).el(2, 2, i16(1)).el(0, 4)
+             .el(4, 9, cat({corners, i32max, i32max, {0, 0, 0, 8}, i16(1), {9, 9}}))
+             .el(0, 5).end().b, 0x7FFFFFFF, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        ASSERT_EQ(parse("cells", c.file, CGM_CELLARRAY, RTI_Callback(on_cells)), 0) << NcLastError;
+        EXPECT_EQ(seen.cells.ny, c.ny);
+        EXPECT_EQ(seen.cells.layout, c.layout);
+    }
 }
 
 TEST_F(RtiDecodeTest, StopAfterAnElementContinuesWithTheNext)
