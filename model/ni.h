@@ -11,6 +11,7 @@
 #include "nc_containers.h"
 #include "nc_strings.h"
 #include "ni_records.h"
+#include "did.h"
 
 enum NiError : uint32_t {
     NI_OK                 = 0,
@@ -73,3 +74,145 @@ void     NI_SetObjectHook(void (*hook)(uintptr_t client));
 int         NI_SetSelectColor(NiWindow *window, const char *name);
 int         NI_SetSelectColorName(const char *name);
 const char *NI_GetSelectColorName();
+
+// ---- Colour tables and named colours ---------------------------------------------------------
+NiColorTable *NI_NewColorTable();                      // the eight standard colours
+NiColorTable *NI_GetColorTable(NI_Handle h);           // null handle: the default sheet's
+int  NI_DefineColor(NiColorTable *table, DidNamedColor **out, const DidNamedColor *color);
+int  NI_SetNamedColor(NI_Handle h, const char *name, const int32_t rgb[3]);
+int  NI_GetColorByName(NI_Handle h, const char *name, DidNamedColor **out);
+int  NI_GetColorByValue(NI_Handle h, const int32_t rgb[3], DidNamedColor **out);
+int  NI_CompareColorNames(const char *a, const char *b);
+int  NI_GetColorNames(NI_Handle h, char ***names, int *count);
+int  NI_FreeStringList(char **names);
+void NI_SetObjectColor(NI_Handle object, DidNamedColor *entry);
+int  NI_GetSelectColor(NiWindow *window, DidNamedColor **out);
+int  NI_StandardColor(DidNamedColor *entry, const char *name, char *buffer);
+int  NI_GetSheetColormap(NI_Handle sheet, ImgColormap **out);
+int  NI_ReadMetafileDescription(const char *path, char **text);
+
+// ---- Windows -----------------------------------------------------------------------------------
+NiWindow *NI_NewWindowRecord(int own_colors);
+int  NI_InitWindowView(NiWindow *w);
+int  NI_CreateWindow(NiWindow **out);
+int  NI_DestroyWindow(NiWindow *w);
+int  NI_FreeWindow(NiWindow *w);
+int  NI_IsWindow(NI_Handle h);
+int  NI_GetWindowProperties(NiWindow *w, NiWindowProps **out, uint32_t mask);
+int  NI_PutWindowProperties(NiWindow *w, const NiWindowProps *props, uint32_t mask);
+int  NI_FreeWindowProperties(NiWindowProps *props, uint32_t mask);   // answers 1 always
+int  NI_GetWindowInverseTransform(NiWindow *w, float m[6]);
+int  NI_GetWindowPixelSize(NiWindow *w, int *width, int *height);
+int  NI_SetWindowPixelSize(NiWindow *w, int width, int height);
+int  NI_GetWindowExtent(NiWindow *w, float lower_left[2], float upper_right[2]);
+int  NI_GetWindowList(NiWindow ***array, int *count);
+int  NI_GetWindowCount(int *count);                   // windows less one
+int  NI_LookupWindow(const char *name, NiWindow **out);
+int  NI_FindWindowByName(const char *name, NiWindow **out);
+int  NI_GetWindowUserData(NiWindow *w, void **client);
+int  NI_SetWindowUserData(NiWindow *w, void *client);
+int  NI_SetWindowView(NiWindow *w, const char *name, const float corner1[2], const float corner2[2]);
+int  NI_GetWindowView(NiWindow *w, const char *name, float corner1[2], float corner2[2]);
+int  NI_SetWindowPoll(NiWindow *w, NiPollFn poll, void *arg, int period);
+int  NI_GetSelectionMode(NiWindow *w, int *on);
+int  NI_SetSelectionColorShown(NiWindow *w, int on);
+
+// ---- Sheets ------------------------------------------------------------------------------------
+NiSheet *NI_NewSheetRecord(const NiSheetProps *props, int with_tables);
+NiSheet *NI_NewSheet(const NiSheetProps *props);
+int  NI_CreateSheet(NiWindow *w, NiView *view, const NiSheetProps *props, NiSheet **out);
+int  NI_AddSheetToWindow(NiWindow *w, NiSheet *s, NiView *view);
+int  NI_FreeSheet(NiSheet *s);
+int  NI_DestroySheet(NiSheet *s);
+int  NI_GetSheetProperties(NiSheet *s, NiSheetProps **out, uint32_t mask);
+int  NI_PutSheetProperties(NiSheet *s, const NiSheetProps *props, uint32_t mask);
+int  NI_FreeSheetProperties(NiSheetProps *props, uint32_t mask);
+int  NI_GetSheetCount(NiWindow *w, int *count);
+int  NI_GetWindowSheets(NiWindow *w, NiSheet ***array, int *count);
+int  NI_GetVisibleSheets(NiWindow *w, NiSheet ***array, int *count);
+int  NI_FindSheetByName(NiWindow *w, const char *name, NiSheet **out);
+NiSheet *NI_FindSheetOfType(NiWindow *w, uint32_t type);
+int  NI_GetSheetType(NiSheet *s, uint32_t *type);
+int  NI_GetTargetSheet(NiWindow *w, NiSheet **out);
+int  NI_SetTargetSheet(NiSheet *s);
+int  NI_ClearTargetSheet(NiWindow *w);
+int  NI_IsSheetModified(NiSheet *s, int *flag);
+int  NI_SetSheetModified(NI_Handle h, int on);
+int  NI_IsSheetReorderPending(NiSheet *s);
+int  NI_GetSheetReadOnly(NiSheet *s, uint32_t *flag);
+int  NI_GetSheetUserData(NiSheet *s, void **client);
+int  NI_SetSheetUserData(NiSheet *s, void *client);
+int  NI_GetSheetProfile(NiSheet *s, NiSheet **profile);
+int  NI_SetSheetDefaultProfile(NiSheet *s, NiSheet *profile);
+int  NI_GetSheetEditTarget(NiSheet *s, NiSheet **out);
+int  NI_GetSheetBackground(NiSheet *s, DidNamedColor **out);
+int  NI_MoveSheet(NiSheet *s, NiSheet *before);
+int  NI_ReorderSheets(NiSheet **array);
+NiSheet    *NI_GetDefaultSheet();
+int         NI_IsColorTableShared();
+uint32_t    NI_GetDefaultTextMode();
+const char *NI_GetDefaultEncodingFont();
+int  NI_ComputeSheetExtent(NiSheet *s);
+int  NI_GrowSheetExtent(NiSheet *s, const QlBox *box);
+int  NI_LoadDefaultProfile(const char *file, const char *ext_suffix);
+int  NI_HasDefaultProfile(int *flag);
+
+// ---- Named views -------------------------------------------------------------------------------
+int  NI_CreateView(NiWindow *w, const char *name, NiView **out);
+int  NI_GetView(NiView *v, float *scale, float *x_offset, float *y_offset);
+int  NI_PutView(NiView *v, float scale, float x_offset, float y_offset);
+int  NI_GetWindowViews(NiWindow *w, NiView ***array, int *count);
+int  NI_FindViewByName(NiWindow *w, const char *name, NiView **out);
+int  NI_GetSheetView(NiSheet *s, NiView **out);
+int  NI_DeleteView(NiView *v);
+
+// ---- Attribute records -------------------------------------------------------------------------
+int  NI_GetLineAttributes(NI_Handle h, QlLineProps **out);
+int  NI_PutLineAttributes(NI_Handle h, const QlLineProps *block, uint32_t mask);
+int  NI_GetFillAttributes(NI_Handle h, QlFillProps **out);
+int  NI_PutFillAttributes(NI_Handle h, const QlFillProps *block, uint32_t mask);
+int  NI_GetTextAttributes(NI_Handle h, QlTextProps **out, uint32_t mask);
+int  NI_PutTextAttributes(NI_Handle h, const QlTextProps *block, uint32_t mask);
+int  NI_GetCalloutProperties(NI_Handle h, QlCalloutProps **out);
+int  NI_CreateDefaultAttributes(QlLineProps **line, QlFillProps **fill, QlTextProps **text);
+int  NI_PutMarkerAttributes(NI_Handle owner, const QlMarkerProps *props, uint32_t mask);
+
+// ---- Built-in fill patterns -------------------------------------------------------------------
+NiPatternTable *NI_CreatePatternTable();
+int  NI_NewPatternImage(DidPattern *out, int width, int height, const uint32_t *rows);
+void NI_FillPatternImage(uint8_t *pixels, int height, int width, const uint32_t *rows);
+int  NI_GetPatternByName(NiSheet *s, const char *name, DidNamedPattern **out);
+int  NI_DefineNamedPattern(NiPatternTable *table, DidNamedPattern **out, const DidNamedPattern *p);
+
+// ---- Objects -----------------------------------------------------------------------------------
+int  NI_NewObjectRecord(NiObject **out, RefHandlePool *refs, BlockPool *pool, uint32_t kind);
+int  NI_MakeObject(RefHandlePool *refs, BlockPool *pool, void *owner, uint32_t kind,
+                   const void *body, int copy, NiObject **out);
+int  NI_SetObjectBody(void *owner, NiObject *o, const void *body, int copy);
+int  NI_InsertObject(void *owner, NiObject *o, NiObject *after, uintptr_t spare,
+                     int register_colors, int merge_extent);
+int  NI_CreateObject(NiObject **out, int register_colors, RefHandlePool *refs, BlockPool *pool,
+                     void *owner, uint32_t kind, NiObject *after, uintptr_t spare,
+                     const void *body, int copy, int merge_extent, int figure_mark);
+void NI_RemoveObject(NiObject *o);
+void NI_RemoveAllObjects(NiList<NiObject> *list);
+void NI_FreeObject(NiObject *o);
+int  NI_ReleaseObject(NiObject *o);                    // answers 1
+int  NI_CopyObjectBody(NiObjectBody *dst, const NiObjectBody *src, uint32_t kind);
+void NI_DestroyObjectBody(NiObjectBody *body, uint32_t kind);
+NiObject *NI_CopyObjectRecord(RefHandlePool *refs, BlockPool *pool, NiObject *src, void *owner);
+int  NI_SetName(NI_Handle h, const char *name);
+int  NI_SetDefaultObjectName(const char *name);
+int  NI_ListToArray(NiList<NiObject> *list, NI_Handle **out, int mode);
+NiList<NiObject> *NI_ObjectListOf(NI_Handle h);
+void NI_FreeGroup(NiGroup *g);
+
+// ---- Extents -----------------------------------------------------------------------------------
+int  NI_UpdateExtent(NI_Handle object);
+int  NI_InvalidateSheetExtent(NI_Handle sheet);
+int  NI_UpdateSymbolExtent(QlSymbolInstance *r);
+
+// ---- Undo lists --------------------------------------------------------------------------------
+int  NI_InitUndoList(NiUndoList *l, uint32_t limit);
+void NI_FreeUndoList(NiUndoList *l);
+void NI_FreeUndoStep(NiUndoList *l, NiUndoStep *s);

@@ -120,3 +120,48 @@ bool ni_list_array(const NiList<T> &l, NI_Handle **out, int *count, bool null_te
 int  ni_init_default_sheet(NiContext *c, int load_startup);
 // Frees the profile sheets, every window and the default properties sheet.
 void ni_free_model_tree(NiContext *c);
+
+bool     ni_is_window(const void *h);
+NiView  *ni_new_view(NiWindow *w, const char *name);
+void     ni_apply_view(NiSheet *s, const NiView *v);
+void     ni_remove_view(NiSheet *s, const NiView *v);
+void     ni_bind_sheet_view(NiSheet *s, NiWindow *w, NiView *v);
+void     ni_free_default_profile();
+void     ni_default_line(QlLineProps *p, NiColorTable *t);
+void     ni_default_fill(QlFillProps *p, NiColorTable *t);
+int      ni_default_text(QlTextProps *p, NiColorTable *t);
+// Defines *c in the sheet's colour table and stores the entry (null when that fails).
+void     ni_define_block_color(NiSheet *s, DidNamedColor **c);
+void     ni_register_object_colors(NiSheet *s, NiObject *o);
+void     ni_free_sheet_objects(NiSheet *s);
+void     ni_free_sheet_groups(NiSheet *s);
+void     ni_free_extension_value(QlExtension *v);
+void     ni_free_group_props(NiGroupProps *p);
+void    *ni_body_record(uint32_t kind, NiObjectBody *body);
+QlBox   *ni_object_box(NiObject *o);
+int      ni_object_extent(NiObject *o, QlBox *box);        // the stored box; 1 when none
+int      ni_compute_object_box(NiObject *o, float scale);  // recompute by kind
+
+// Built-in fill patterns (tests read the table).
+enum { NI_BUILTIN_PATTERNS = 20 };
+struct NiBuiltinPattern {
+    const char *name;
+    int         width, height;
+    uint32_t    rows[32];
+};
+const NiBuiltinPattern *ni_builtin_pattern(int i);
+// An 8-bit indexed image over pixels (taken over) with a copy of cmap. 0, or 1.
+int ni_indexed_image(int width, int height, uint8_t *pixels, ImgColormap *cmap, ImgImage **out);
+
+// ---- Services of later parts and other subsystems --------------------------------------------
+int  NI_LoadCgm(const char *path, NiSheet *sheet);
+int  NI_LoadStartupCgm(NiSheet *sheet);
+int  NI_AttachCalloutText(void *owner, NiObject *callout);
+int  NI_SymbolInstanceMatrix(const QlSymbolBody *body, DidMatrix *out);
+int  NI_EnsureImportRecord(NiSheet *sheet);
+void NGK_FreeImportRecord(NgkImportRecord *record, int with_header, int free_record);
+DidNamedColor *NGK_ImportBackground(NgkImportRecord *record);
+int  CFG_FindSupportFile(const char *name, int kind, char *path);
+void RGN_Free(void *region);
+int  DID_SplitTextLines(DidDevice *dev, const QlText *text, QlText ***lines, int *count);
+int  DID_TextExtent(const QlText *text, QlBox *box);

@@ -21,6 +21,7 @@ struct ImgColormap;
 struct RasterImage;
 struct NgkImportRecord;
 struct NgkImportState;
+struct DidPattern;
 
 typedef NcDictionary NiColorTable;     // name -> DidNamedColor*
 typedef NcDictionary NiPatternTable;   // name -> DidNamedPattern*

@@ -1,5 +1,7 @@
 // Settings of the raster library that the core hands on; the library is not
 // there yet, so nothing accepts them.
+struct RasterImage;
+
 int RAS_SetAliasMode(int mode)
 {
     return -1;
@@ -17,4 +19,14 @@ int RAS_SetDitherMode(int mode)
 
 void JPG_SetQuality(int quality)
 {
+}
+
+// No vendor raster exists yet: nothing to release, nothing to duplicate.
+void RAS_Release(RasterImage *)
+{
+}
+
+RasterImage *RAS_Duplicate(RasterImage *)
+{
+    return nullptr;
 }

@@ -1,0 +1,28 @@
+// Stand-ins for model services that are not built yet: each answers
+// failure ("not available").
+#include "ni_int.h"
+
+// CGM file entry points: no file can be read yet.
+int NI_LoadCgm(const char *, NiSheet *)
+{
+    return ni_fail(NI_E_CGM_READ);
+}
+
+int NI_LoadStartupCgm(NiSheet *)
+{
+    return ni_fail(NI_E_CGM_READ);
+}
+
+// Callout label placement.
+int NI_AttachCalloutText(void *, NiObject *)
+{
+    return 1;
+}
+
+// Symbol instance matrix.
+int NI_SymbolInstanceMatrix(const QlSymbolBody *, DidMatrix *out)
+{
+    if (out)
+        *out = DidMatrix{};
+    return 1;
+}

@@ -1,0 +1,104 @@
+#include "ni_fixture.h"
+
+#include <string>
+#include <vector>
+
+using NiColorTest = NiModelTest;
+
+TEST_F(NiColorTest, StandardTableAndNamedColors)
+{
+    NiWindow *w = window();
+    NiSheet *s = sheet(w);
+    DidNamedColor *red = nullptr;
+    ASSERT_EQ(NI_GetColorByName(s, "red", &red), 0);
+    EXPECT_EQ(red->red, 255);
+    EXPECT_EQ(NI_GetColorByName(s, "orange", &red), 1);
+    EXPECT_ERROR(NI_E_NOT_FOUND);
+    ASSERT_EQ(NI_GetColorByName(s, "red", &red), 0);
+
+    const int32_t same[3] = {255, 0, 0}, near[3] = {255, 0, 1};
+    ASSERT_EQ(NI_SetNamedColor(s, "red", same), 0);
+    EXPECT_EQ(red->blue, 0);
+    ASSERT_EQ(NI_SetNamedColor(s, "red", near), 0);
+    EXPECT_EQ(red->blue, 1);                    // changed in place
+
+    // An existing name is answered unchanged, whatever its values.
+    DidNamedColor grey = {"red", 1, 1, 1};
+    DidNamedColor *e = nullptr;
+    ASSERT_EQ(NI_DefineColor(s->colors, &e, &grey), 0);
+    EXPECT_EQ(e, red);
+    EXPECT_EQ(NI_DefineColor(nullptr, &e, &grey), 1);
+    EXPECT_ERROR(NI_E_NULL_ARG);
+
+    const int32_t v[3] = {1, 2, 3};
+    DidNamedColor *a = nullptr, *b = nullptr;
+    ASSERT_EQ(NI_GetColorByValue(s, v, &a), 0);
+    EXPECT_STREQ(a->name, "R1G2B3");
+    ASSERT_EQ(NI_GetColorByValue(s, v, &b), 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(NI_GetColorByName(w->views.first, "red", &e), 1);   // views have no table
+    EXPECT_ERROR(NI_E_BAD_HANDLE);
+}
+
+TEST_F(NiColorTest, NameListOrder)
+{
+    NiWindow *w = window();
+    auto names = [&]() {
+        char **a = nullptr;
+        int n = 0;
+        EXPECT_EQ(NI_GetColorNames(w, &a, &n), 0);
+        std::vector<std::string> v;
+        for (int i = 0; i < n; i++)
+            v.push_back(a[i]);
+        EXPECT_EQ(a[n], nullptr);
+        NI_FreeStringList(a);
+        return v;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"native", "black", "blue", "cyan", "green",
+                                                 "magenta", "red", "white", "yellow"}));
+    const int32_t orange[3] = {255, 165, 0}, v[3] = {1, 2, 3};
+    NI_SetNamedColor(w, "Orange", orange);
+    DidNamedColor *e;
+    NI_GetColorByValue(w, v, &e);
+    std::vector<std::string> got = names();
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got[9], "Orange");
+    EXPECT_EQ(got[10], "R1G2B3");
+    EXPECT_LT(NI_CompareColorNames("zebra", "Apple"), 0);     // lower case first
+    EXPECT_LT(NI_CompareColorNames("apple", "9lives"), 0);    // letters before digits
+}
+
+TEST_F(NiColorTest, SelectionColour)
+{
+    NiWindow *w = window();
+    DidNamedColor *e = nullptr;
+    ASSERT_EQ(NI_GetSelectColor(w, &e), 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->name, "red");
+    EXPECT_EQ(ni_ctx->select_color, e);           // cached
+
+    EXPECT_EQ(NI_SetSelectColor(w, "native"), 1);
+    EXPECT_ERROR(NI_E_BAD_HANDLE);
+    EXPECT_EQ(NI_GetSelectColorName(), nullptr);
+    ASSERT_EQ(NI_SetSelectColor(w, "yellow"), 0);
+    ASSERT_EQ(NI_GetSelectColor(w, &e), 0);
+    EXPECT_STREQ(e->name, "yellow");
+    EXPECT_EQ(e->green, 255);
+    EXPECT_EQ(e->blue, 0);
+    EXPECT_EQ(NI_GetSelectColor((NiWindow *)NI_GetDefaultSheet(), &e), 1);
+    EXPECT_ERROR(NI_E_BAD_HANDLE);
+}
+
+TEST_F(NiColorTest, SetObjectColour)
+{
+    NiObject o{};
+    o.kind = NI_KIND_POLYLINE;
+    DidNamedColor c = {"x", 1, 2, 3};
+    NI_SetObjectColor(&o, &c);
+    EXPECT_EQ(o.body.polyline.line.color, &c);
+    EXPECT_EQ(o.body.polyline.fill.color, &c);
+    NiObject t{};
+    t.kind = NI_KIND_TEXT;
+    NI_SetObjectColor(&t, &c);
+    EXPECT_EQ(t.body.text.text.color, &c);
+}
