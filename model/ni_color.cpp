@@ -1,7 +1,7 @@
 // Colour tables of windows and sheets, named colours and the selection
 // colour. Attribute blocks hold entries of their owner's table, so a colour is
 // always a name with an RGB value; nothing is ever removed from a table here.
-#include "did_named_table.h"
+#include "ni_int.h"
 #include "ni_int.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 // the box is recomputed whenever geometry or a widening width changes. Text
 // layout belongs to the drawing layer: while it cannot lay a text out, the
 // text's box is left as it was.
+#include "did_text.h"
 #include "ni_int.h"
 #include "ql_object.h"
 
@@ -167,21 +168,21 @@ int QL_ComputeTextExtent(QlText *r)
 {
     if (!r)
         return 0;
-    QlText **lines = nullptr;
+    QlText *lines = nullptr;
     int count = 0;
     if (!DID_SplitTextLines(nullptr, r, &lines, &count) || !lines)
         return 0;
     int ok = 1;
     if (count == 1) {
-        ok = DID_TextExtent(lines[0], &r->box);
+        ok = DID_TextExtent(&lines[0], &r->box);
     } else if (count > 1) {
-        QlBox b = lines[0]->box;
+        QlBox b = lines[0].box;
         for (int i = 1; i < count; i++)
-            b = unite(b, lines[i]->box);
+            b = unite(b, lines[i].box);
         r->box = b;
     }
     for (int i = 0; i < count; i++)
-        QL_DestroyText(lines[i], 1);
+        QL_DestroyText(&lines[i], 0);
     free(lines);
     return ok;
 }

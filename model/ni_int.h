@@ -153,6 +153,35 @@ const NiBuiltinPattern *ni_builtin_pattern(int i);
 // An 8-bit indexed image over pixels (taken over) with a copy of cmap. 0, or 1.
 int ni_indexed_image(int width, int height, uint8_t *pixels, ImgColormap *cmap, ImgImage **out);
 
+// ---- Named colour and pattern tables of the drawing layer ----------------------------------
+typedef NcDictionary DidNamedTable;
+DidNamedTable *DID_CreateColorTable();
+int  DID_FreeColorTable(DidNamedTable *table);
+int  DID_AddNamedColor(DidNamedTable *table, int red, int green, int blue, const char *name,
+                       DidNamedColor **out);
+int  DID_FindColorByName(DidNamedTable *table, const char *name, DidNamedColor **out);
+int  DID_FindColorByValue(DidNamedTable *table, int red, int green, int blue, DidNamedColor **out);
+int  DID_ColorNameOfValue(DidNamedTable *table, const int32_t rgb[3], char **out);
+int  DID_NamedEntryValues(DidNamedTable *table, DidNamedColor *value, int32_t **out);
+int  DID_ColorValuesByName(DidNamedTable *table, const char *name, int32_t **out);
+int  DID_ColorNameOf(DidNamedTable *table, const DidNamedColor *value, const char **out);
+DidNamedTable *DID_CopyColorTable(DidNamedTable *table);
+int  DID_RenameColor(DidNamedTable *table, DidNamedColor *value, const char *name);
+int  DID_SetColorValue(DidNamedTable *table, DidNamedColor *value, int red, int green, int blue);
+int  DID_MergeColorTable(DidNamedTable *destination, DidNamedTable *source);
+DidNamedColor **DID_ListColorNames(DidNamedTable *table, int *count);
+DidNamedTable *DID_CreatePatternTable();
+int  DID_FreePatternTable(DidNamedTable *table);
+int  DID_AddNamedPattern(DidNamedTable *table, const DidPattern *pattern, const char *name,
+                         DidNamedPattern **out);
+int  DID_FindPatternByName(DidNamedTable *table, const char *name, DidNamedPattern **out);
+int  DID_FindPatternByImage(DidNamedTable *table, const DidPattern *pattern, DidNamedPattern **out);
+int  DID_PatternNameOfImage(DidNamedTable *table, const DidPattern *pattern, const char **out);
+int  DID_MergePatternTable(DidNamedTable *destination, DidNamedTable *source);
+int  DID_CopyPattern(DidPattern *destination, const DidPattern *source, int flag);
+int  DID_FreePattern(DidPattern *pattern, int free_record);
+int  DID_ComparePatterns(const DidPattern *a, const DidPattern *b);
+
 // ---- Services of later parts and other subsystems --------------------------------------------
 int  NI_LoadCgm(const char *path, NiSheet *sheet);
 int  NI_LoadStartupCgm(NiSheet *sheet);
@@ -163,5 +192,3 @@ void NGK_FreeImportRecord(NgkImportRecord *record, int with_header, int free_rec
 DidNamedColor *NGK_ImportBackground(NgkImportRecord *record);
 int  CFG_FindSupportFile(const char *name, int kind, char *path);
 void RGN_Free(void *region);
-int  DID_SplitTextLines(DidDevice *dev, const QlText *text, QlText ***lines, int *count);
-int  DID_TextExtent(const QlText *text, QlBox *box);

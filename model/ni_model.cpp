@@ -1,7 +1,7 @@
 // Building and freeing the record tree the context owns: the default
 // properties sheet with the built-in patterns at start, and at the end the
 // profile sheets, every window and the default properties sheet.
-#include "did_named_table.h"
+#include "ni_int.h"
 #include "ni_int.h"
 
 int ni_init_default_sheet(NiContext *c, int load_startup)

@@ -3,7 +3,7 @@
 // sheet or group list adds a reference, unlinking drops one, so an object
 // that another holder (selection, undo) still names stays alive until the
 // last reference goes.
-#include "did_named_table.h"
+#include "ni_int.h"
 #include "ni_int.h"
 #include "ql_object.h"
 

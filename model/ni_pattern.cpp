@@ -2,7 +2,7 @@
 // most significant bit, a set bit is colour index 1, black) turned into
 // indexed images of one byte per pixel with a two-entry colormap
 // (0 white, 1 black), added to a pattern table under their names.
-#include "did_named_table.h"
+#include "ni_int.h"
 #include "img.h"
 #include "ni_int.h"
 

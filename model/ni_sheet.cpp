@@ -2,7 +2,7 @@
 // pattern tables, default attribute records and placement (world = sheet x
 // scale + offset). The default properties sheet (in no window) supplies the
 // defaults a null sheet argument reaches. The stored scale is never 0.
-#include "did_named_table.h"
+#include "ni_int.h"
 #include "ni_int.h"
 #include "ql_props.h"
 

@@ -2,7 +2,7 @@
 // properties, and the world-to-device matrix with its inverse. The matrices
 // are recomputed whenever a put changes zoom width, centre or pixel size;
 // a view that cannot be computed or inverted keeps the old matrices.
-#include "did_named_table.h"
+#include "ni_int.h"
 #include "ni_int.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+#include "img.h"
 #include "ni_fixture.h"
 
 #include <string>
@@ -43,4 +44,35 @@ TEST(NiBuiltinPatterns, FillWritesOneIndexPerPixel)
     EXPECT_EQ(px[31], 1);
     EXPECT_EQ(px[32 + 4], 1);                             // row 1 is 0841.0841
     EXPECT_EQ(px[32 + 5], 0);
+}
+
+using NiPatternTest = NiModelTest;
+
+TEST_F(NiPatternTest, TableOfTheTwentyPatterns)
+{
+    NiPatternTable *t = NI_CreatePatternTable();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(NC_DictCount(t), NI_BUILTIN_PATTERNS);
+    for (int i = 0; i < NI_BUILTIN_PATTERNS; i++) {
+        SCOPED_TRACE(ni_builtin_pattern(i)->name);
+        DidNamedPattern *p = nullptr;
+        ASSERT_EQ(DID_FindPatternByName(t, ni_builtin_pattern(i)->name, &p), 1);
+        EXPECT_EQ(p->pattern.width, ni_builtin_pattern(i)->width);
+        ASSERT_NE(p->pattern.image, nullptr);
+        EXPECT_EQ(IMG_GetBitsPerPixel(p->pattern.image), 8u);
+    }
+    DidNamedPattern *solid = nullptr;
+    ASSERT_EQ(DID_FindPatternByName(t, "Zip 100", &solid), 1);
+    const uint8_t *px = IMG_GetPixels(solid->pattern.image);
+    int black = 0;
+    for (int i = 0; i < 256; i++)
+        black += px[(i / 16) * IMG_GetRowBytes(solid->pattern.image) + i % 16];
+    EXPECT_EQ(black, 256);
+    ImgColormap *cmap = IMG_GetColormap(solid->pattern.image);
+    ASSERT_NE(cmap, nullptr);
+    EXPECT_EQ(IMG_ColormapValue(cmap, 0, 0), 255);   // entry 0 white
+    EXPECT_EQ(IMG_ColormapValue(cmap, 0, 1), 0);     // entry 1 black
+    DidNamedPattern *none = nullptr;
+    EXPECT_EQ(NI_GetPatternByName(nullptr, "Zip 99", &none), 1);
+    DID_FreePatternTable(t);
 }
