@@ -580,6 +580,55 @@ int RTIP_DecodeBeginTileArray(CgmDispatchRecord *r)
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmBeginTileArrayArgs *>(&b)));
 }
 
+// Clear text: the hexadecimal digits of a bit stream up to the terminator
+// (left for the caller), separators and comments between them, read across
+// window refills. With dst, two digits fill each byte, the first the high half.
+static int hex_stream(RtiParams *p, uint8_t *dst, uint64_t bytes, uint64_t *digits)
+{
+    *digits = 0;
+    uint64_t n = 0;
+    for (;;) {
+        if (RTIP_TextEnsure(p->c, &p->t, RTI_ITEM_AHEAD))
+            return 1;
+        RtiText &t = p->t;
+        while (t.pos < t.len) {
+            int ch = static_cast<unsigned char>(t.s[t.pos]);
+            if (ch == ';' || ch == '/') {
+                *digits = n;
+                return 0;
+            }
+            if (ch == ',' || RTIP_IsWhiteSpace(ch)) {
+                t.pos++;
+                continue;
+            }
+            if (ch == '%') {
+                if (RTIP_SkipComment(&t))
+                    continue;
+                // a comment running past the window: refill, or fail when none comes
+                size_t before = t.len - t.pos;
+                if (RTIP_TextEnsure(p->c, &p->t, RTI_WINDOW_SIZE))
+                    return 1;
+                if (p->t.len <= before)
+                    return RTI_FAIL(RTI_E_SYNTAX);
+                continue;
+            }
+            int h = ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10;
+            if (!RTIP_IsHexDigit(ch))
+                return RTI_FAIL(RTI_E_SYNTAX);
+            if (dst && n / 2 < bytes) {
+                if (n % 2 == 0)
+                    dst[n / 2] = uint8_t(h << 4);
+                else
+                    dst[n / 2] |= uint8_t(h);
+            }
+            n++;
+            t.pos++;
+        }
+        if (p->c->unread == 0)
+            return RTI_FAIL(RTI_E_SYNTAX);   // the data ends before the terminator
+    }
+}
+
 // The method parameters and the bit stream shared by TILE and BITONAL TILE.
 static int read_tile_body(RtiParams *p, RtiArena *a, CgmDataMember *method,
                           const CgmDataMember **method_out, const uint8_t **data,
@@ -594,18 +643,25 @@ static int read_tile_body(RtiParams *p, RtiArena *a, CgmDataMember *method,
         *method_out = method;
     if (!p->text)
         return copy_data(p, a, data, size, own);
-    size_t bytes;
-    if (RTIP_TextEnsure(p->c, &p->t, RTI_WINDOW_SIZE))
+    // counted first over as many windows as the digits take, then read again
+    RTIP_TextCommit(p->c, &p->t);
+    p->t = RTIP_TextAt(p->c);
+    RtiSavedPosition saved;
+    uint64_t digits;
+    if (RTIP_SavePosition(&saved) || hex_stream(p, nullptr, 0, &digits) ||
+        RTIP_RestorePosition(&saved))
         return 1;
-    if (!RTIP_CountHexBytes(&p->t, &bytes))
-        return RTI_FAIL(RTI_E_SYNTAX);
-    uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(a, bytes));
-    if (!dst && !(dst = *own = static_cast<uint8_t *>(RTIP_Malloc(bytes))))
+    p->t = RTIP_TextAt(p->c);
+    uint64_t bytes = (digits + 1) / 2;
+    if (bytes > UINT32_MAX)
+        return RTI_FAIL(RTI_E_CAPACITY);
+    uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(a, size_t(bytes)));
+    if (!dst && !(dst = *own = static_cast<uint8_t *>(RTIP_Malloc(size_t(bytes)))))
         return 1;
-    if (!RTIP_ReadHexBytes(&p->t, dst, bytes) || RTIP_ParamEnd(p)) {
+    if (hex_stream(p, dst, bytes, &digits) || RTIP_ParamEnd(p)) {
         RTIP_Free(*own);
         *own = nullptr;
-        return RTI_FAIL(RTI_E_SYNTAX);
+        return 1;
     }
     *data = dst;
     *size = uint32_t(bytes);

@@ -391,3 +391,21 @@ TEST_F(RtiDecodeTest, ClearTextOddities)
         EXPECT_EQ(seen.vdc.i, 4);
     }
 }
+
+TEST_F(RtiDecodeTest, ClearTextBitStreamLongerThanTheWindow)
+{
+    // 60000 bytes as 120000 hexadecimal digits, in lines with comments between them
+    std::string text = "BEGMF 'x'; BEGPIC 'p'; BEGPICBODY;\nTILE 0 0 8 ''";
+    Bytes want;
+    for (int i = 0; i < 60000; i++) {
+        if (i % 32 == 0)
+            text += i % 640 == 0 ? "\n% row %\n" : "\n";
+        char hex[3];
+        snprintf(hex, sizeof hex, "%02X", i * 7 & 0xFF);
+        text += hex;
+        want.push_back(uint8_t(i * 7));
+    }
+    text += ";\nENDPIC; ENDMF;\n";
+    ASSERT_EQ(parse("tile.txt", text, CGM_TILE, RTI_Callback(on_tile)), 0) << NcLastError;
+    EXPECT_EQ(seen.data, want);
+}
