@@ -90,8 +90,7 @@ int RTIP_DecodeNoop(CgmDispatchRecord *r)
         return RTIP_Finish(&p, RTIP_Deliver(&p, uint32_t(0)));
     }
     CgmInputContext *c = p.c;
-    uint64_t before = c->window_offset + uint64_t(c->pos - c->base);
-    uint64_t partitions = 0;
+    uint64_t skipped = 0;   // pad bytes included
     for (;;) {
         uint64_t start = c->window_offset + uint64_t(c->pos - c->base);
         uint32_t len = r->remaining, pad = r->pad;
@@ -103,14 +102,13 @@ int RTIP_DecodeNoop(CgmDispatchRecord *r)
             c->pos++;
             r->pad = 0;
         }
-        partitions += c->window_offset + uint64_t(c->pos - c->base) - start;
+        skipped += c->window_offset + uint64_t(c->pos - c->base) - start;
         if (!r->cont)
             break;
         if (RTIP_NextPartition(r))
             return 1;
     }
-    (void)before;
-    return RTIP_Finish(&p, RTIP_Deliver(&p, uint32_t(partitions)));
+    return RTIP_Finish(&p, RTIP_Deliver(&p, uint32_t(skipped)));
 }
 
 int RTIP_DecodeString(CgmDispatchRecord *r)

@@ -307,7 +307,8 @@ int RTIP_DecodeAsf(CgmDispatchRecord *r)
 {
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
-    static int32_t types[MAX_ASF], values[MAX_ASF];
+    auto *types = reinterpret_cast<int32_t *>(rti_state.scratch);
+    int32_t *values = types + MAX_ASF;
     CgmAsfArgs a{0, types, values};
     for (;;) {
         bool more;

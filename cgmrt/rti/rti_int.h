@@ -76,10 +76,13 @@ struct RtiState {
     const CgmKeywordRow *keywords;
     const CgmEnumRow    *enums;
     const RtiDecoder    *handlers;         // CGM_CALLBACK_COUNT entries
+    const char          *fail_file;        // where the last failure was raised
+    int                  fail_line;
 };
 extern RtiState rti_state;   // defined in rti_reader.cpp only
 
-// Every failure passes here: stores the code in NcLastError and answers 1.
+// Every failure passes here: stores the code in NcLastError, keeps where it
+// was raised (the last one wins; RTI_Term clears it) and answers 1.
 int RTI_Fail(int code, const char *file, int line);
 #define RTI_FAIL(code) RTI_Fail((code), __FILE__, __LINE__)
 

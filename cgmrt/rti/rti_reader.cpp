@@ -19,6 +19,8 @@ RtiState rti_state;
 int RTI_Fail(int code, const char *file, int line)
 {
     NcLastError = code;
+    rti_state.fail_file = file;
+    rti_state.fail_line = line;
     return 1;
 }
 
