@@ -180,6 +180,7 @@ enum {
     IMG_IS_TILED    = 0x40,
     IMG_ATTR14      = 0x80,    // attribute 14 was given (recorded only)
     IMG_DEFER_TILES = 0x100,   // tile buffers wait for their first use
+    IMG_OWNS_SIDE   = 0x1000,  // the side record is a duplicate this image frees
 };
 
 enum {
@@ -315,3 +316,10 @@ struct ImgCache {
 };
 void IMG_CacheFreeItem(ImgCacheItem *item);
 void IMG_CacheFree(ImgCache *cache);
+
+// ---- duplication and attributes after creation ----
+unsigned IMG_Duplicate(const ImgImage *img, ImgImage **out);   // independent deep copy
+// Keys: 1 new pixel buffer (the old one freed when owned), 2 and 3 take
+// ownership of the buffer, 8 colormap (duplicated; null changes nothing),
+// 9 bit order.
+unsigned IMG_SetAttributes(ImgImage *img, const ImgAttr *attrs, int count);

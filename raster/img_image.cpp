@@ -388,6 +388,8 @@ void IMG_Free(ImgImage *img)
         REFPOOL_FreeHandle(img->shared);
     img->shared = nullptr;
     IMG_FreeColormap(img->colormap);
+    if (img->flags & IMG_OWNS_SIDE)
+        std::free(img->side);
     if (owns_grid(img))
         std::free(img->first_tile);
     std::free(img);

@@ -355,3 +355,114 @@ int  DID_ClipPolygonToDevice(const DidPoint *pts, int n, DidPoint *out, int capa
 // ---- pattern cache ----
 int  DID_PatternCacheCreate(DidPatternCache **out, int count);
 void DID_PatternCacheFree(DidDevice *dev, DidPatternCache *cache);
+
+// ---- named colour and pattern tables ----
+// A table is the utility dictionary: names unique, insertion order kept; each
+// value is a record this module allocates (DidNamedColor or DidNamedPattern)
+// whose name word points at the dictionary's copy of the name. These
+// operations set no status code.
+struct NcDictionary;
+typedef NcDictionary DidNamedTable;
+
+DidNamedTable *DID_CreateColorTable();
+int  DID_FreeColorTable(DidNamedTable *table);
+int  DID_AddNamedColor(DidNamedTable *table, int red, int green, int blue, const char *name,
+                       DidNamedColor **out);   // name null: "R%dG%dB%d"
+int  DID_FindColorByName(DidNamedTable *table, const char *name, DidNamedColor **out);
+int  DID_FindColorByValue(DidNamedTable *table, int red, int green, int blue, DidNamedColor **out);
+int  DID_ColorNameOfValue(DidNamedTable *table, const int32_t rgb[3], char **out);  // heap copy
+int  DID_NamedEntryValues(DidNamedTable *table, DidNamedColor *value, int32_t **out); // &red
+int  DID_ColorValuesByName(DidNamedTable *table, const char *name, int32_t **out);
+int  DID_ColorNameOf(DidNamedTable *table, const DidNamedColor *value, const char **out);
+DidNamedTable *DID_CopyColorTable(DidNamedTable *table);
+int  DID_RenameColor(DidNamedTable *table, DidNamedColor *value, const char *name);
+int  DID_SetColorValue(DidNamedTable *table, DidNamedColor *value, int red, int green, int blue);
+int  DID_MergeColorTable(DidNamedTable *destination, DidNamedTable *source);
+// Values in insertion order followed by a null; caller frees the array only.
+// Empty table: null and count 0; no memory: null and count -1.
+DidNamedColor **DID_ListColorNames(DidNamedTable *table, int *count);
+
+DidNamedTable *DID_CreatePatternTable();
+int  DID_FreePatternTable(DidNamedTable *table);   // frees each pattern's image and record
+int  DID_AddNamedPattern(DidNamedTable *table, const DidPattern *pattern, const char *name,
+                         DidNamedPattern **out);   // takes over the image; null name: "Pattern--0x%x"
+int  DID_FindPatternByName(DidNamedTable *table, const char *name, DidNamedPattern **out);
+int  DID_FindPatternByImage(DidNamedTable *table, const DidPattern *pattern, DidNamedPattern **out);
+int  DID_PatternNameOfImage(DidNamedTable *table, const DidPattern *pattern, const char **out);
+DidNamedTable *DID_CopyPatternTable(DidNamedTable *table, int flag);
+int  DID_RenamePattern(DidNamedTable *table, DidNamedPattern *value, const char *name);
+int  DID_PatternValuesByName(DidNamedTable *table, const char *name, DidPattern **out);
+int  DID_PatternValues(DidNamedTable *table, DidNamedPattern *value, DidPattern **out);
+int  DID_PatternNameOf(DidNamedTable *table, const DidNamedPattern *value, const char **out);
+int  DID_MergePatternTable(DidNamedTable *destination, DidNamedTable *source);
+int  DID_CopyPattern(DidPattern *destination, const DidPattern *source, int flag);  // image duplicated
+int  DID_FreePattern(DidPattern *pattern, int free_record);
+int  DID_ComparePatterns(const DidPattern *a, const DidPattern *b);
+
+// ---- fill attributes, pattern tiles and the pattern cache ----
+// mode 2 draws with the highlight attributes; function is the drawing function
+// (3 copy, 6 exclusive or).
+int  DID_SetAttributes(DidDevice *dev, const QlLineProps *line, const QlFillProps *fill,
+                       int function, int mode);
+int  DID_SetHighlightAttributes(const DidNamedColor *color);
+int  DID_BuildPattern(DidDevice *dev, const DidNamedPattern *entry, float wx, float wy, float hx,
+                      float hy, const DidNamedColor *fill_color, int reserved, int two_color,
+                      DidPixmap *out);
+int  DID_PatternIsBilevel(const DidNamedPattern *entry, int *flag);
+// Rescales the tile O, A, A + B to the target area; answers the new box.
+int  DID_ScaleTileArea(float area, const DidPoint *origin, DidPoint *a, DidPoint *ab, DidBox *box);
+int  DID_PatternCacheFind(DidPatternCache *cache, const DidNamedPattern *entry, float wx, float wy,
+                          float cx, float cy, int red, int green, int blue, int color_flag,
+                          int *found, int *index);
+int  DID_PatternCacheFindEntry(DidPatternCache *cache, const DidNamedPattern *entry, int *found,
+                               int *two_color);
+int  DID_PatternCacheInsert(DidDevice *dev, DidPatternCache *cache, const DidNamedPattern *entry,
+                            float wx, float wy, float cx, float cy, DidPixmap pattern, int red,
+                            int green, int blue, int color_flag, int two_color, int *index);
+int  DID_PatternCacheHandle(DidPatternCache *cache, int index, DidPixmap *out);
+
+// ---- object drawers and curve geometry ----
+// Drawers: (device, record, skip-test flag, drawing function, mode, pass word);
+// 1 drawn or nothing to draw, 0 failure (4000 when the back end refuses).
+struct QlBox;
+struct QlArcBody;
+struct QlBezier;
+struct QlBezierBody;
+struct QlRegularPolygon;
+int  DID_DrawAreaObject(DidDevice *dev, const QlPolyline *rec, int skip_test, int function,
+                        int mode, intptr_t pass);
+int  DID_DrawPolygonObject(DidDevice *dev, const QlRegularPolygon *rec, int skip_test,
+                           int function, int mode, intptr_t pass);
+int  DID_DrawEllipticArcObject(DidDevice *dev, const QlArc *rec, int skip_test, int function,
+                               int mode, intptr_t pass);
+int  DID_DrawBezierObject(DidDevice *dev, const QlBezier *rec, int skip_test, int function,
+                          int mode, intptr_t pass);
+int  DID_DrawPolymarkerObject(DidDevice *dev, const QlPolymarker *rec, float ref_size,
+                              int skip_test, int function, int mode, intptr_t pass);
+int  DID_DrawVertexMarks(DidDevice *dev, const DidColor *color, const DidPoint *pts, int n);
+int  DID_DrawObjectExtent(DidDevice *dev, const QlBox *box);
+
+// Arc points in the shared arc buffer (valid until the next call); transform 1:
+// device points and a step by the arc's device size, else world points at
+// step degrees (0 means 1).
+int  DID_EllipticArcPoints(DidDevice *dev, const QlArcBody *arc, DidPoint **out, int *count,
+                           int *single_step, int transform, int step);
+int  DID_ArcAngleStep(const DidMatrix *e);   // degrees, 1..90
+// Into the caller's buffer of at least DID_ARC_POLYLINE_MAX points.
+enum { DID_ARC_POLYLINE_MAX = 364 };
+int  DID_ArcToPolyline(const DidPoint *centre, float r1, float r2, const DidPoint *start,
+                       const DidPoint *end, float rotation, int closure, float step_scale,
+                       DidPoint *out, int *count, const DidMatrix *m);
+int  DID_ArcExtent(const DidPoint *centre, float r1, float r2, const DidPoint *start,
+                   const DidPoint *end, float rotation, int pie, float step_scale, DidBox *out);
+// Four control points per segment in the shared segment buffer.
+int  DID_BezierSegments(const QlBezierBody *body, const DidPoint (**out)[4], int *count);
+int  DID_FlattenBezier(const DidPoint seg[4], float tolerance, const DidMatrix *m,
+                       DidPoint **out, int *count, int *straight);
+int  DID_FlattenBezierSegment(DidDevice *dev, const DidPoint seg[4], float tolerance,
+                              DidPoint **out, int *count, int *straight);
+int  DID_BezierTolerance(const DidPoint seg[4], float *tolerance);
+int  DID_SplitBezier(const DidPoint seg[4], DidPoint left[4], DidPoint right[4]);
+int  DID_ThinPoints(DidIntPoint *pts, int n, int tolerance);   // the new count
+int  DID_HsvToRgb(float *red, float *green, float *blue, float hue, float saturation, float value);
+int  DID_RgbToHsv(float *hue, float *saturation, float *value, float red, float green, float blue);

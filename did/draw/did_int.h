@@ -2,6 +2,14 @@
 #pragma once
 
 #include "did.h"
+#include "ni_records.h"
+
+enum {
+    DID_PATTERN_MAX_SIDE = 2048,    // pattern images and cell grids
+    DID_ARC_POINTS       = 2048,
+    DID_BEZIER_SEGMENTS  = 1366,
+    DID_BEZIER_POINTS    = 1025,
+};
 
 // Process-wide state of the drawing layer; defined in did_module.cpp only.
 struct DidState {
@@ -10,6 +18,13 @@ struct DidState {
     DidAllocHook alloc_hook;    // null: process heap
     DidFreeHook free_hook;
     int butt_caps;              // process word of DID_SetButtCaps
+    QlLineProps highlight_line; // attributes of mode 2, set by DID_SetHighlightAttributes
+    QlFillProps highlight_fill;
+    int highlight_function;
+    int grid[4][DID_PATTERN_MAX_SIDE];        // step tables of a pattern tile
+    DidPoint arc_points[DID_ARC_POINTS];      // shared arc buffer, valid until the next call
+    DidPoint bezier_segments[DID_BEZIER_SEGMENTS][4];
+    DidPoint bezier_points[DID_BEZIER_POINTS];
 };
 extern DidState did_state;
 
@@ -46,3 +61,12 @@ static inline DidMatrix did_identity()
 
 // Float to int without undefined behaviour for values out of range or NaN.
 int did_to_int(float v);
+
+// Plane geometry and object helpers of the model that the drawers use.
+int GEO_IntSqrt(long n);
+int GEO_PointNearSegment(const DidPoint *s, const DidPoint *e, const DidPoint *p, float tolerance);
+int GEO_RotScaleMatrix(const DidPoint *point, float sx, float sy, float angle, DidMatrix *out);
+int GEO_ParallelogramGrid(const DidPoint *p0, const DidPoint *p1, const DidPoint *p2, int nx,
+                          int ny, int *col_dx, int *col_dy, int *row_dx, int *row_dy);
+int QL_EllipseArcAngles(const DidPoint *start, const DidPoint *end, float rotation, float r1,
+                        float r2, float *start_angle, float *end_angle);

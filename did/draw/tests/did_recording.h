@@ -8,6 +8,8 @@
 //   ... draw ...
 //   EXPECT_EQ(rec.count(40), 1);       // slot 40 called once
 //
+// Slot 48 logs {function, pattern, interior style, edge flag}.
+//
 // Header only, so the tests of any folder can include "tests/did_recording.h".
 #pragma once
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "did.h"
+#include "ni_records.h"
 
 struct DidCall {
     int slot;                     // 1..61
@@ -259,7 +262,10 @@ inline int set_outline_color(DidDevice *d, const DidNamedColor *c)
 inline int set_attributes(DidDevice *d, const QlLineProps *l, const QlFillProps *f, int func,
                           DidPixmap pattern)
 {
-    R(d)->calls.push_back(DidCall{48, {double(func), double(pattern)}, f, {}});
+    // The fill block may be a copy that dies with the call: its words are logged.
+    R(d)->calls.push_back(DidCall{48, {double(func), double(pattern),
+                                       f ? double(f->interior_style) : -1.0,
+                                       f ? double(f->edge_visible) : -1.0}, f, {}});
     return R(d)->answer(48);
 }
 inline int create_memory_dc(DidDevice *d) { return note(d, 49, {}); }
