@@ -33,11 +33,3 @@ unsigned IMG_ConvertFrom32Bit(ImgImage *, const ImgOptions *, const ImgPixelForm
 {
     return IMG_E_NO_OPERATION;
 }
-
-// Image duplication is not offered yet.
-unsigned IMG_Duplicate(const ImgImage *, ImgImage **out)
-{
-    if (out)
-        *out = nullptr;
-    return IMG_E_NO_OPERATION;
-}
