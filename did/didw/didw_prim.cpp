@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "didw_int.h"
+#include "img.h"
 #include "ni_records.h"
 
 static const float kLimit = DID_DEVICE_LIMIT;
@@ -569,10 +570,93 @@ int didw_clear_rect(DidDevice *dev, const DidPoint *c1, const DidPoint *c2)
     return 1;
 }
 
-// Raster images drawn cell by cell need the image record, which is not
-// available yet: the slot answers failure.
-int didw_draw_image_cells(DidDevice *dev, ImgImage *, float, float, const int *, const int *,
-                          const int *, const int *, int, int, int, int)
+// Colour of pixel (x, y) of a 1-, 8- or 24-bit image; false when unreadable.
+static bool cell_color(ImgImage *img, int x, int y, int bits, int two_color, int red, int green,
+                       int blue, int rgb[3])
 {
-    return didw_private(dev) ? 0 : 0;
+    const uint8_t *px = IMG_PixelAddress(img, x, y, nullptr, nullptr, nullptr);
+    if (!px)
+        return false;
+    if (bits == 1) {
+        uint32_t off = IMG_GetBitOffset(img, uint32_t(x));
+        int bit = IMG_GetBitOrder(img) == IMG_BIT_ORDER_LSB ? (*px >> off) & 1
+                                                            : (*px >> (7 - off)) & 1;
+        rgb[0] = rgb[1] = rgb[2] = bit ? 255 : 0;
+        return true;
+    }
+    if (bits == 24) {
+        rgb[0] = px[0];
+        rgb[1] = px[1];
+        rgb[2] = px[2];
+        return true;
+    }
+    int idx = *px;
+    if (two_color && idx != 0) {
+        rgb[0] = red;
+        rgb[1] = green;
+        rgb[2] = blue;
+        return true;
+    }
+    const ImgColormap *cm = IMG_GetColormap(img);
+    if (cm && idx < IMG_GetColormapSize(cm) && cm->channels >= 1) {
+        if (cm->channels >= 3) {
+            for (int c = 0; c < 3; c++)
+                rgb[c] = IMG_ColormapValue(cm, c, idx);
+        } else {
+            rgb[0] = rgb[1] = rgb[2] = IMG_ColormapValue(cm, 0, idx);
+        }
+    } else {
+        rgb[0] = rgb[1] = rgb[2] = idx;
+    }
+    return true;
+}
+
+int didw_draw_image_cells(DidDevice *dev, ImgImage *image, float x, float y, const int *col_dx,
+                          const int *col_dy, const int *row_dx, const int *row_dy, int red,
+                          int green, int blue, int color_flag)
+{
+    DidwPrivate *p = didw_private(dev);
+    if (!p || !p->current_dc || !image || !col_dx || !col_dy || !row_dx || !row_dy)
+        return 0;
+    int bits = int(IMG_GetBitsPerPixel(image));
+    if (bits != 1 && bits != 8 && bits != 24)
+        return 0;
+    HDC dc = p->current_dc;
+    int w = int(IMG_GetWidth(image)), h = int(IMG_GetHeight(image));
+    POINT row = {clamp16(x), clamp16(y)};
+    for (int r = 0; r < h; r++) {
+        POINT c = row;
+        for (int k = 0; k < w; k++) {
+            int rgb[3] = {0, 0, 0};
+            cell_color(image, k, r, bits, color_flag, red, green, blue, rgb);
+            COLORREF col = didw_convert_color(p, rgb[0], rgb[1], rgb[2]);
+            LOGBRUSH lb = {BS_SOLID, col, 0};
+            HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | p->joins[0] | p->end_caps[0], 1, &lb,
+                                    0, nullptr);
+            HBRUSH brush = CreateSolidBrush(col);
+            if (!pen || !brush) {
+                if (pen)
+                    DeleteObject(pen);
+                if (brush)
+                    DeleteObject(brush);
+                return 1;
+            }
+            POINT q[4] = {{c.x + col_dx[k], c.y + col_dy[k]},
+                          {c.x + col_dx[k] + row_dx[r], c.y + col_dy[k] + row_dy[r]},
+                          {c.x + row_dx[r], c.y + row_dy[r]},
+                          c};
+            HGDIOBJ old_pen = SelectObject(dc, pen);
+            HGDIOBJ old_brush = SelectObject(dc, brush);
+            Polygon(dc, q, 4);
+            SelectObject(dc, old_brush);
+            SelectObject(dc, old_pen);
+            DeleteObject(pen);
+            DeleteObject(brush);
+            c.x += col_dx[k];
+            c.y += col_dy[k];
+        }
+        row.x += row_dx[r];
+        row.y += row_dy[r];
+    }
+    return 1;
 }

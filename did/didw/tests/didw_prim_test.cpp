@@ -323,3 +323,71 @@ TEST(DidwCurves, ArcsAndBeziersAwaitTheCurveGeometry)
     EXPECT_EQ(g.ops().draw_elliptic_arc(g.dev, &arc, 0), 0);
     EXPECT_EQ(g.ops().draw_bezier_segment(g.dev, seg, 0), 0);
 }
+
+#include "img.h"
+
+// Cells of 5 by 4 pixels from (3, 3): pixel (k, r) of the image covers
+// x 3 + 5k .. 7 + 5k, y 3 + 4r .. 6 + 4r (the polygon's edge included).
+static void draw_cells(GdiDevice &g, ImgImage *img, int two_color, int rc)
+{
+    int cdx[2] = {5, 5}, cdy[2] = {0, 0}, rdx[2] = {0, 0}, rdy[2] = {4, 4};
+    ASSERT_EQ(g.ops().draw_image_cells(g.dev, img, 3.7f, 3.2f, cdx, cdy, rdx, rdy, 0, 0, 255,
+                                       two_color),
+              rc);
+}
+
+TEST(DidwImageCells, EachPixelBecomesAParallelogram)
+{
+    ImgImage *rgb = nullptr;
+    ASSERT_EQ(IMG_Create(&rgb, &IMG_FormatRGB, 2, 2, nullptr, 0), 0u);
+    const uint8_t colors[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+    for (int i = 0; i < 4; i++) {
+        uint8_t *px = IMG_PixelAddress(rgb, i % 2, i / 2, nullptr, nullptr, nullptr);
+        ASSERT_NE(px, nullptr);
+        memcpy(px, colors[i], 3);
+    }
+    GdiDevice g(20, 20);
+    draw_cells(g, rgb, 0, 1);
+    EXPECT_EQ(g.dib.at(5, 4), 0xFF0000u);
+    EXPECT_EQ(g.dib.at(10, 5), 0x00FF00u);
+    EXPECT_EQ(g.dib.at(5, 9), 0x0000FFu);
+    EXPECT_EQ(g.dib.at(10, 9), 0x0A141Eu);
+    EXPECT_EQ(g.dib.at(3, 3), 0xFF0000u);
+    EXPECT_EQ(g.dib.at(2, 3), 0xFFFFFFu);
+    EXPECT_EQ(g.dib.at(14, 12), 0xFFFFFFu);
+    IMG_Free(rgb);
+}
+
+TEST(DidwImageCells, OneBitAndTwoColourImages)
+{
+    ImgImage *mono = nullptr;
+    ASSERT_EQ(IMG_Create(&mono, &IMG_Format1Bit, 2, 2, nullptr, 0), 0u);
+    uint8_t *row0 = IMG_PixelAddress(mono, 0, 0, nullptr, nullptr, nullptr);
+    uint8_t *row1 = IMG_PixelAddress(mono, 0, 1, nullptr, nullptr, nullptr);
+    bool lsb = IMG_GetBitOrder(mono) == IMG_BIT_ORDER_LSB;
+    *row0 = lsb ? 0x01 : 0x80;   // pixel (0, 0) set
+    *row1 = lsb ? 0x02 : 0x40;   // pixel (1, 1) set
+    GdiDevice g(20, 20);
+    draw_cells(g, mono, 0, 1);
+    EXPECT_EQ(g.dib.at(5, 4), 0xFFFFFFu);
+    EXPECT_EQ(g.dib.at(10, 5), 0x000000u);
+    EXPECT_EQ(g.dib.at(10, 9), 0xFFFFFFu);
+    IMG_Free(mono);
+
+    ImgImage *idx = nullptr;
+    ASSERT_EQ(IMG_Create(&idx, &IMG_FormatIndexed, 2, 2, nullptr, 0), 0u);
+    for (int i = 0; i < 4; i++)
+        *IMG_PixelAddress(idx, i % 2, i / 2, nullptr, nullptr, nullptr) = uint8_t(i * 60);
+    GdiDevice h(20, 20);
+    draw_cells(h, idx, 1, 1);   // index 0: entry 0's colour; others: the given blue
+    EXPECT_EQ(h.dib.at(10, 5), 0x0000FFu);
+    EXPECT_EQ(h.dib.at(10, 9), 0x0000FFu);
+    IMG_Free(idx);
+
+    ImgImage *deep = nullptr;
+    ASSERT_EQ(IMG_Create(&deep, &IMG_Format16Bit, 2, 2, nullptr, 0), 0u);
+    GdiDevice k(20, 20);
+    draw_cells(k, deep, 0, 0);   // only 1, 8 and 24 bits are drawn
+    EXPECT_EQ(k.dib.count(0xFFFFFF), 400);
+    IMG_Free(deep);
+}
