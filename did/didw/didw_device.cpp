@@ -211,10 +211,12 @@ static int didw_close(DidDevice *dev)
         didw_release_dc_objects(p->memory_dc);
         DeleteDC(p->memory_dc);
     }
-    if (p->offscreen_dc && p->offscreen_dc != p->saved_window_dc)
+    if (p->offscreen_dc && p->offscreen_owned)
         DeleteDC(p->offscreen_dc);
     if (p->offscreen_bitmap)
         DeleteObject(p->offscreen_bitmap);
+    if (p->saved_window_dc && p->saved_dc_fetched)
+        ReleaseDC(p->saved_window, p->saved_window_dc);
     DID_FREE(p);
     dev->backend = nullptr;
     return 1;
@@ -317,7 +319,11 @@ static int didw_set_device_dc(DidDevice *dev, DidNativeId dc_id, int kind)
     case DID_DRAW_OFFSCREEN:
         p->window_dc = dc;
         p->saved_window_dc = dc;
+        p->saved_dc_fetched = 0;
+        if (p->offscreen_owned)
+            DeleteDC(p->offscreen_dc);
         p->offscreen_dc = dc;
+        p->offscreen_owned = 0;
         break;
     case DID_DRAW_ALT_DC:
         if (!p->alt_dc && p->window)
@@ -344,8 +350,11 @@ static int didw_set_window_dc(DidDevice *dev, DidNativeId window, DidNativeId dc
     DidwPrivate *p = didw_private(dev);
     if (!p)
         return 0;
+    if (p->saved_window_dc && p->saved_dc_fetched)
+        ReleaseDC(p->saved_window, p->saved_window_dc);
     p->saved_window = reinterpret_cast<HWND>(window);
     p->saved_window_dc = reinterpret_cast<HDC>(dc);
+    p->saved_dc_fetched = 0;
     if (flag == 1) {
         p->window = p->saved_window;
         p->window_dc = p->saved_window_dc;

@@ -62,8 +62,10 @@ struct DidwPrivate {
     HDC memory_dc;               // owned (slots 49 and 51)
     HWND saved_window;
     HDC saved_window_dc;         // borrowed, or fetched with GetDC for the saved window
+    int saved_dc_fetched;        // 1: saved_window_dc came from GetDC and is released here
     HBITMAP offscreen_bitmap;    // owned
-    HDC offscreen_dc;            // owned
+    HDC offscreen_dc;            // owned when offscreen_owned, else the caller's DC
+    int offscreen_owned;
     int offscreen_width, offscreen_height;
     DidwPixmap *backing_store;   // owned
     int pen_active;              // outlines are drawn
