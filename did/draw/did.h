@@ -109,8 +109,8 @@ struct DidDeviceOps {
     /* 2*/ int  (*compose_sprites)(DidDevice *, intptr_t background, intptr_t sprite,
                                    intptr_t mask, intptr_t second_pos, intptr_t second_mask,
                                    intptr_t word, int dx, int dy);           // dx, dy device px
-    /* 3*/ int  (*draw_elliptic_arc)(DidDevice *, const QlArc *, intptr_t pass);
-    /* 4*/ int  (*draw_bezier_segment)(DidDevice *, const DidPoint seg[4], intptr_t pass); // world
+    /* 3*/ int  (*draw_elliptic_arc)(DidDevice *, const QlArc *, intptr_t pass); // points: DID_EllipticArcPoints(dev, &arc->body, .., 1, 0)
+    /* 4*/ int  (*draw_bezier_segment)(DidDevice *, const DidPoint seg[4], intptr_t pass); // world; DID_FlattenBezierSegment
     /* 5*/ int  (*reserved5)(DidDevice *);                                   // not called
     /* 6*/ int  (*draw_extent_box)(DidDevice *, const DidBox *box);          // world
     /* 7*/ int  (*draw_vertex_marks)(DidDevice *, const DidPoint *pts, int n); // world
