@@ -3,6 +3,7 @@
 // to the lower index) or by the per-channel tables of a regular cube; and the
 // colormap attribute setter and getter and duplication. Lookups read entry
 // values as 8-bit levels and serve colormaps of at most 256 entries.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -135,21 +136,32 @@ unsigned IMG_BuildInverseColormap(ImgColormap *cmap, int bits)
             cur += inc + 2L * long(x) * x * u;
         }
     };
+    // Each line of cells (fixed red and green) remembers its largest recorded
+    // distance: an entry whose red and green parts alone reach it cannot
+    // improve any cell of the line, so the line is skipped. Exact, and most
+    // lines far from an entry are never walked.
+    std::vector<uint32_t> line_max(size_t(n) * n, 0x7FFFFFFF);
     for (int i = 0; i < cmap->count && i < 256; i++) {
         axis(dr, IMG_ColormapValue(cmap, 0, i));
         axis(dg, IMG_ColormapValue(cmap, 1, i));
         axis(db, IMG_ColormapValue(cmap, 2, i));
-        size_t cell = 0;
         for (int u = 0; u < n; u++)
             for (int v = 0; v < n; v++) {
+                size_t line = size_t(u) * n + size_t(v);
                 uint32_t duv = dr[size_t(u)] + dg[size_t(v)];
+                if (duv >= line_max[line])
+                    continue;
+                size_t cell = line * size_t(n);
+                uint32_t mx = 0;
                 for (int w = 0; w < n; w++, cell++) {
                     uint32_t d = duv + db[size_t(w)];
                     if (d < dist[cell]) {
                         dist[cell] = d;
                         cube[cell] = uint8_t(i);
                     }
+                    mx = std::max(mx, dist[cell]);
                 }
+                line_max[line] = mx;
             }
     }
     std::free(dist);
