@@ -37,6 +37,11 @@ int NC_GetParameter(NI_Handle window, char *buffer, int size, const char *option
                     const char *promptText, const char *promptTitle, intptr_t promptDefault,
                     int *count, char **words);
 
+// The window's target sheet, or null.
+NI_Handle NC_TargetSheetOf(NI_Handle window);
+// Stores where new and edited objects of the window go (null when nowhere); answers 1.
+int NC_GetTargetContainer(NI_Handle window, NI_Handle *result);
+
 // The selection-drag flag of the prompt press.
 void NC_SetLastPromptPick(int flag);
 int  NC_GetLastPromptPick();
