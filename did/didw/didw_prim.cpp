@@ -460,15 +460,35 @@ static int draw_curve(DidwPrivate *p, const DidPoint *pts, int n, bool closed)
     return 1;
 }
 
-// The points of elliptic arcs and Bezier segments come from the drawing
-// layer's curve geometry, which is not available yet: these answer failure.
-static int arc_points(DidDevice *, const QlArc *, const DidPoint **, int *, bool *)
+// Points of an arc in device pixels; pies and chords that got more than their
+// end points are closed figures.
+static int arc_points(DidDevice *dev, const QlArc *arc, const DidPoint **pts, int *n,
+                      bool *closed)
 {
-    return 0;
+    if (!arc)
+        return 0;
+    DidPoint *out = nullptr;
+    int single = 0;
+    if (!DID_EllipticArcPoints(dev, &arc->body, &out, n, &single, 1, 0) || !out)
+        return 0;
+    *pts = out;
+    *closed = !single && (arc->body.closure == 1 || arc->body.closure == 2);
+    return 1;
 }
-static int bezier_points(DidDevice *, const DidPoint *, const DidPoint **, int *, bool *)
+
+// A Bezier segment flattened in device pixels (tolerance 1 pixel); always open.
+static int bezier_points(DidDevice *dev, const DidPoint *seg, const DidPoint **pts, int *n,
+                         bool *closed)
 {
-    return 0;
+    if (!seg)
+        return 0;
+    DidPoint *out = nullptr;
+    int straight = 0;
+    if (!DID_FlattenBezierSegment(dev, seg, 1.0f, &out, n, &straight) || !out)
+        return 0;
+    *pts = out;
+    *closed = false;
+    return 1;
 }
 
 int didw_draw_elliptic_arc(DidDevice *dev, const QlArc *arc, intptr_t pass)

@@ -315,13 +315,89 @@ TEST(DidwClearRect, BackgroundColourRectangle)
     EXPECT_EQ(g.dib.at(11, 20), kWhite);
 }
 
-TEST(DidwCurves, ArcsAndBeziersAwaitTheCurveGeometry)
+// Black pixels within one pixel of (x, y).
+static int black_near(const DibDc &d, int x, int y)
 {
-    GdiDevice g(30, 30);
+    int n = 0;
+    for (int j = y - 1; j <= y + 1; j++)
+        for (int i = x - 1; i <= x + 1; i++)
+            n += d.at(i, j) == kBlack;
+    return n;
+}
+
+// The curve geometry of the drawing layer leans on plane geometry of the model;
+// until that answers, the curve slots have no points to draw.
+static bool arc_geometry_available(DidDevice *dev)
+{
+    QlArcBody a = {};
+    a.r1 = a.r2 = 1;
+    a.sx = a.ex = 1;
+    DidPoint *out = nullptr;
+    int n = 0, single = 0;
+    return DID_EllipticArcPoints(dev, &a, &out, &n, &single, 0, 90) == 1 && n >= 2;
+}
+
+static bool bezier_geometry_available()
+{
+    DidPoint seg[4] = {{0, 0}, {10, 10}, {20, 0}, {30, 10}};
+    DidPoint *out = nullptr;
+    int n = 0, straight = 0;
+    return DID_FlattenBezier(seg, 0.5f, nullptr, &out, &n, &straight) == 1 && n > 2 &&
+           out[n - 1].x == 30 && out[n - 1].y == 10;   // the whole curve, up to its end
+}
+
+TEST(DidwCurves, EllipticArcs)
+{
+    GdiDevice g(40, 40);
+    if (!arc_geometry_available(g.dev)) {
+        EXPECT_EQ(g.ops().draw_elliptic_arc(g.dev, nullptr, 0), 0);
+        GTEST_SKIP() << "arc geometry not available";
+    }
+    DidColor black = {0, 0, 0, 0};
+    ASSERT_EQ(g.ops().set_line_color(g.dev, &black, 0), 1);
     QlArc arc = {};
-    DidPoint seg[4] = {{0, 0}, {5, 5}, {10, 5}, {15, 0}};
-    EXPECT_EQ(g.ops().draw_elliptic_arc(g.dev, &arc, 0), 0);
-    EXPECT_EQ(g.ops().draw_bezier_segment(g.dev, seg, 0), 0);
+    arc.body.cx = 20;
+    arc.body.cy = 20;
+    arc.body.r1 = arc.body.r2 = 10;
+    arc.body.sx = arc.body.ex = 30;   // start = end: the whole circle
+    arc.body.sy = arc.body.ey = 20;
+    ASSERT_EQ(g.ops().draw_elliptic_arc(g.dev, &arc, 0), 1);
+    for (auto [x, y] : {std::pair{30, 20}, {10, 20}, {20, 10}, {20, 30}}) {
+        SCOPED_TRACE(x * 100 + y);
+        EXPECT_GT(black_near(g.dib, x, y), 0);
+    }
+    EXPECT_EQ(g.dib.at(20, 20), kWhite);
+
+    // A pie over a quarter: filled and outlined.
+    GdiDevice h(40, 40);
+    solid(h, true);
+    arc.body.closure = 1;
+    arc.body.ex = 20;
+    arc.body.ey = 30;
+    ASSERT_EQ(h.ops().draw_elliptic_arc(h.dev, &arc, 0), 1);
+    int red = h.dib.count(kRed);
+    EXPECT_GT(red, 40);
+    EXPECT_LT(red, 120);   // a quarter of the disc, not three
+    EXPECT_GT(black_near(h.dib, 20, 20), 0);   // the pie's centre point
+    EXPECT_EQ(h.ops().draw_elliptic_arc(h.dev, nullptr, 0), 0);
+}
+
+TEST(DidwCurves, BezierSegments)
+{
+    GdiDevice g(40, 30);
+    if (!bezier_geometry_available()) {
+        EXPECT_EQ(g.ops().draw_bezier_segment(g.dev, nullptr, 0), 0);
+        GTEST_SKIP() << "Bezier flattening not available";
+    }
+    DidColor black = {0, 0, 0, 0};
+    ASSERT_EQ(g.ops().set_line_color(g.dev, &black, 0), 1);
+    DidPoint seg[4] = {{2, 20}, {2, 2}, {38, 2}, {38, 20}};
+    ASSERT_EQ(g.ops().draw_bezier_segment(g.dev, seg, 0), 1);
+    EXPECT_GT(black_near(g.dib, 20, 6), 0);   // the curve's middle at y 6.5
+    EXPECT_GT(black_near(g.dib, 3, 18), 0);
+    EXPECT_GE(g.dib.count_col(20, kBlack), 1);
+    EXPECT_LE(g.dib.count_col(20, kBlack), 2);   // one open curve, no closing fill
+    EXPECT_EQ(g.ops().draw_bezier_segment(g.dev, nullptr, 0), 0);
 }
 
 #include "img.h"
