@@ -247,3 +247,21 @@ TEST(DidwErase, NeedsAWindow)
     EXPECT_EQ(DID_EraseBackground(g.dev), 0);
     EXPECT_EQ(NC_GetLastError(), DID_E_NULL_DEVICE);
 }
+
+TEST(DidwSprites, ReadBackOnAnEightBitDeviceGivesColormapIndices)
+{
+    GdiDevice g(16, 16, 8);
+    ImgColormap *cm = DID_GetDeviceColormap(g.dev);
+    ASSERT_NE(cm, nullptr);
+    DidPixmap bg = 0;
+    ASSERT_EQ(g.ops().create_pixmap(g.dev, 0, 8, 8, 0, 2, &bg), 1);   // black
+    ImgImage *img = nullptr;
+    ASSERT_EQ(g.ops().compose_image(g.dev, bg, 0, 0, 8, 8, &img), 1);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(IMG_GetBitsPerPixel(img), 8u);
+    const uint8_t *px = IMG_PixelAddress(img, 3, 3, nullptr, nullptr, nullptr);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px[0], IMG_NearestColor(cm, 0, 0, 0));
+    IMG_Free(img);
+    DID_FreePixmap(g.dev, bg);
+}

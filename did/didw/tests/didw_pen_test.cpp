@@ -279,3 +279,28 @@ TEST(DidwPen, MemoryDcComesAndGoes)
     EXPECT_EQ(DID_ReleaseDrawObjects(g.dev), 1);
     EXPECT_EQ(DID_ReleaseDrawObjects(g.dev), 1);   // nothing left to release
 }
+
+TEST(DidwPen, JoinStyles)
+{
+    struct Case { const char *name; uint32_t join; DWORD at34, at33_32; };
+    const Case cases[] = {
+        {"miter", 0, kBlack, kBlack},
+        {"round", 3, kWhite, kBlack},
+        {"bevel", 4, kWhite, kWhite},
+        {"out of range is entry 0", 9, kBlack, kBlack},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GdiDevice g(50, 50);
+        Attrs a;
+        a.line.width = 10;
+        a.line.join = c.join;
+        a.fill.interior_style = 1;
+        ASSERT_EQ(g.ops().set_attributes(g.dev, &a.line, &a.fill, 3, 0), 1);
+        std::vector<QlPoint> l = pts({{10, 30}, {30, 30}, {30, 10}});
+        ASSERT_EQ(g.ops().draw_polygon(g.dev, l.data(), 3, 0, 1, 1, 0), 1);
+        EXPECT_EQ(g.dib.at(34, 34), c.at34);   // 5.7 px from the corner point
+        EXPECT_EQ(g.dib.at(33, 32), c.at33_32);   // inside the round join, beyond the bevel
+        EXPECT_EQ(g.dib.at(30, 30), kBlack);
+    }
+}
