@@ -112,6 +112,7 @@ static int open_device(DidDevice *dev, HWND window, HDC dc, COLORREF background)
     if (!p)
         return 0;   // DID_Alloc set 4000
     dev->backend = p;
+    dev->ops = ops_table();   // from here on DID_Term closes the block, also after a failed open
     if (!dc)
         return 0;
 
@@ -155,7 +156,6 @@ static int open_device(DidDevice *dev, HWND window, HDC dc, COLORREF background)
     p->end_caps[1] = DID_GetButtCaps() == 1 ? PS_ENDCAP_FLAT : PS_ENDCAP_ROUND;
     p->joins[3] = PS_JOIN_ROUND;
     p->joins[4] = PS_JOIN_BEVEL;
-    dev->ops = ops_table();
 
     if (!p->palette_flag)
         return 1;

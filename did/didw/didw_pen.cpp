@@ -254,7 +254,7 @@ int didw_set_attributes(DidDevice *dev, const QlLineProps *line, const QlFillPro
         p->brush_active = 1;
         COLORREF c = didw_color_with_override(dev, p, fr, fg, fb);
         uint32_t idx = fill->hatch_index;
-        if (idx >= 1 && idx <= DIDW_HATCHES) {
+        if (idx >= 1 && idx <= DIDW_HATCHES && p->hatches) {
             const DidwHatchEntry &h = p->hatches[idx - 1];
             if (idx == 7) {
                 // A monochrome pattern paints its 0 bits in the text colour: the fill colour.

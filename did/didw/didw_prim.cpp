@@ -199,10 +199,14 @@ int didw_draw_polygon(DidDevice *dev, const QlPoint *pts, int n, int closure, in
         outside = beyond(to_device(dev, pts[i].x, pts[i].y));
     int tech = GetDeviceCaps(p->current_dc, TECHNOLOGY);
     if (outside) {
-        std::vector<DidPoint> fp(static_cast<size_t>(n));
-        for (int i = 0; i < n; i++)
-            fp[i] = to_device(dev, pts[i].x, pts[i].y);
-        return draw_polygon_far(p, fp, closure, edge, tech);
+        try {
+            std::vector<DidPoint> fp(static_cast<size_t>(n));
+            for (int i = 0; i < n; i++)
+                fp[i] = to_device(dev, pts[i].x, pts[i].y);
+            return draw_polygon_far(p, fp, closure, edge, tech);
+        } catch (...) {   // nothing may unwind into the window layer's frames
+            return DID_FAIL(DID_E_NO_MEMORY);
+        }
     }
     for (int i = 0; i < n; i++)
         p->points[i] = round_point(to_device(dev, pts[i].x, pts[i].y));
@@ -436,7 +440,7 @@ static int draw_curve(DidwPrivate *p, const DidPoint *pts, int n, bool closed)
         outside = beyond(pts[i]);
     if (outside) {
         HDC dc = p->current_dc;
-        if (closed && p->brush_active) {
+        if (closed && p->brush_active) try {
             std::vector<DidPoint> out(static_cast<size_t>(2 * n + 8));
             int m = DID_ClipPolygonToDevice(pts, n, out.data(), int(out.size()));
             if (m > 0) {
@@ -445,6 +449,8 @@ static int draw_curve(DidwPrivate *p, const DidPoint *pts, int n, bool closed)
                     ip[i] = round_point(out[i]);
                 Polygon(dc, ip.data(), m);
             }
+        } catch (...) {
+            return DID_FAIL(DID_E_NO_MEMORY);
         }
         if (!closed || p->pen_active)
             for (int i = 0; i + 1 < n; i++)
