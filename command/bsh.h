@@ -44,6 +44,7 @@ struct BshInterpreter {
     int          variableCount;
     int          externalAllowed; // a word that names no builtin may start a program
     int          runDepth;        // BSH_Execute calls running; nested texts never start programs
+    int          destroyPending;  // BSH_Destroy came while a text ran: freed when the run ends
 };
 
 // ---- parse tree, built by BSH_ParseString, freed by BSH_FreeList ----------
@@ -102,7 +103,9 @@ struct BshStatement {
 
 // ---- interpreter ----------------------------------------------------------
 BshInterpreter *BSH_Create();                       // null when memory fails
-int  BSH_Destroy(BshInterpreter *interp);           // 1, also for null
+// 1, also for null. Called from inside a running text (an exit command), it
+// stops the run and the record is freed when the outermost text returns.
+int  BSH_Destroy(BshInterpreter *interp);
 int  BSH_AddBuiltin(BshInterpreter *interp, const NcCommandEntry *entry);
 BshBuiltin  *BSH_FindBuiltin(BshInterpreter *interp, const char *word);
 int  BSH_SetVariable(BshInterpreter *interp, const char *name, const char *value);

@@ -35,6 +35,10 @@ int BSH_Destroy(BshInterpreter *interp)
 {
     if (!interp)
         return 1;
+    if (interp->runDepth > 0) {
+        interp->destroyPending = 1;
+        return 1;
+    }
     BSH_FreeBuiltins(interp);
     BSH_FreeVariables(interp);
     free(interp);
@@ -208,7 +212,7 @@ static bool is_space(int c)
 
 int BSH_Execute(BshInterpreter *interp, const char *text)
 {
-    if (!interp || !text)
+    if (!interp || !text || interp->destroyPending)
         return 0;
     while (is_space(static_cast<unsigned char>(*text)))
         text++;
@@ -242,5 +246,9 @@ int BSH_Execute(BshInterpreter *interp, const char *text)
     interp->runDepth--;
     interp->externalAllowed = external;
     BSH_FreeList(list);
+    if (interp->destroyPending && interp->runDepth == 0) {
+        interp->destroyPending = 0;
+        BSH_Destroy(interp);
+    }
     return result;
 }

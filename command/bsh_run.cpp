@@ -29,7 +29,7 @@ static bool is_name_char(int c)
 // non-zero it keeps doing so until the run unwinds.
 static bool stopped(BshInterpreter *interp)
 {
-    return interp->abortHook && interp->abortHook(interp) != 0;
+    return interp->destroyPending || (interp->abortHook && interp->abortHook(interp) != 0);
 }
 
 int BSH_Expand(BshInterpreter *interp, const char *text, char *out, int outSize)

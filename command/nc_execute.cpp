@@ -236,7 +236,9 @@ int NC_ExecuteCommandFile(const char *path)
         BshInterpreter *interp = NC_GetCommandInterp();
         int previous = BSH_AllowExternal(interp, 1);
         NC_ExecuteCommandLine(target, line);
-        BSH_AllowExternal(interp, previous);
+        // An exit command resets the core and frees its interpreter.
+        if (interp && NC_GetCommandInterp() == interp)
+            BSH_AllowExternal(interp, previous);
     }
     fclose(f);
     return 1;

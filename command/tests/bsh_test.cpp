@@ -465,3 +465,27 @@ TEST_F(Bsh, TextsThatRunThemselvesStopAtTheNestingBound)
 }
 
 } // namespace
+
+namespace {
+
+// Frees the interpreter it runs in, as an exit command that resets the core does.
+int exit_handler(BshInterpreter *interp, int, char **)
+{
+    return BSH_Destroy(interp);
+}
+
+TEST(BshDestroy, FromInsideARunStopsItAndFreesAtTheEnd)
+{
+    BshInterpreter *bsh = BSH_Create();
+    ASSERT_NE(bsh, nullptr);
+    g_calls.clear();
+    const NcCommandEntry rows[] = {{"rec", rec_handler, -1}, {"exit", exit_handler, -1}};
+    for (const NcCommandEntry &r : rows)
+        ASSERT_EQ(BSH_AddBuiltin(bsh, &r), 1);
+    // Nothing after the exit runs, and the record is gone afterwards (ASan
+    // would report a use after free or a leak).
+    EXPECT_EQ(BSH_Execute(bsh, "rec a; for i in 1 2 3; do; exit; rec $i; done; rec b"), 0);
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
+} // namespace
