@@ -1,5 +1,6 @@
 // Pens, brushes and raster operations of the GDI device, checked on pixels.
 #include "didw_fixture.h"
+#include "didw_int.h"
 
 static const DWORD kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF;
 
@@ -263,6 +264,11 @@ TEST(DidwPen, ThinLinePens)
     DID_SetColorOverride(g.dev, 2, green);
     DidNamedColor red = named(255, 0, 0);
     ASSERT_EQ(DID_SetOutlineColor(g.dev, &red), 1);
+    // Both flags, although the brush it selects is the null brush.
+    auto *p = static_cast<const DidwPrivate *>(g.dev->backend);
+    EXPECT_EQ(p->pen_active, 1);
+    EXPECT_EQ(p->brush_active, 1);
+    EXPECT_EQ(GetCurrentObject(g.dib.dc, OBJ_BRUSH), GetStockObject(NULL_BRUSH));
     l = pts({{2, 10}, {30, 10}});
     ASSERT_EQ(g.ops().draw_polygon(g.dev, l.data(), 2, 0, 1, 1, 0), 1);
     EXPECT_EQ(g.dib.at(10, 10), 0x00FF00u);
