@@ -76,6 +76,11 @@ enum {
 // Stores a preference flag into the properties of every model window.
 void nc_put_window_flag(unsigned mask, int flag);
 
+// The default colour table: the name of a colour (null when unnamed) and the
+// values of a named colour (1 found).
+const char *nc_color_name(const int rgb[3]);
+int         nc_color_by_name(const char *name, int rgb[3]);
+
 // Profiles.
 void nc_free_profile_list();
 NcProfileSettings *nc_new_profile_settings(const char *name);

@@ -82,3 +82,44 @@ void NC_SetImageJpegQuality(int quality)
     nc_state.imageJpegQuality = quality;
     JPG_SetQuality(quality);
 }
+
+// Highlight colours: kept as red, green, blue; named through the colour table.
+
+static const char *get_color(const int *stored, int rgb[3])
+{
+    if (rgb)
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = stored[i];
+    return nc_color_name(stored);
+}
+
+static void set_color(int *stored, const int *rgb, const char *name)
+{
+    int found[3];
+    if (rgb) {
+        for (int i = 0; i < 3; ++i)
+            stored[i] = rgb[i];
+    } else if (name && nc_color_by_name(name, found)) {
+        for (int i = 0; i < 3; ++i)
+            stored[i] = found[i];
+    }
+}
+
+const char *NC_GetHighlightColor(int rgb[3]) { return get_color(nc_state.highlightColor, rgb); }
+void NC_SetHighlightColor(const int *rgb, const char *name)
+{
+    set_color(nc_state.highlightColor, rgb, name);
+}
+const char *NC_GetHoverColor(int rgb[3]) { return get_color(nc_state.hoverColor, rgb); }
+void NC_SetHoverColor(const int *rgb, const char *name)
+{
+    set_color(nc_state.hoverColor, rgb, name);
+}
+const char *NC_GetLinkHighlightColor(int rgb[3])
+{
+    return get_color(nc_state.linkHighlightColor, rgb);
+}
+void NC_SetLinkHighlightColor(const int *rgb, const char *name)
+{
+    set_color(nc_state.linkHighlightColor, rgb, name);
+}

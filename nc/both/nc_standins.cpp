@@ -71,3 +71,13 @@ int NC_RunQueuedCommands()
 {
     return NC_GetCommandContext();
 }
+
+const char *nc_color_name(const int rgb[3])
+{
+    return nullptr;
+}
+
+int nc_color_by_name(const char *name, int rgb[3])
+{
+    return 0;
+}

@@ -262,6 +262,17 @@ void NC_SetImageDitherMode(int mode);
 int  NC_GetImageJpegQuality();
 void NC_SetImageJpegQuality(int quality);
 
+// Colours of highlighted, hovered and link-highlighted groups: the getter
+// fills red, green, blue (0..255) and answers the colour's name in the colour
+// table (null when it has none); the setter takes three values, or with null
+// values a colour name (a name the table lacks changes nothing).
+const char *NC_GetHighlightColor(int rgb[3]);
+void        NC_SetHighlightColor(const int *rgb, const char *name);
+const char *NC_GetHoverColor(int rgb[3]);
+void        NC_SetHoverColor(const int *rgb, const char *name);
+const char *NC_GetLinkHighlightColor(int rgb[3]);
+void        NC_SetLinkHighlightColor(const int *rgb, const char *name);
+
 // Snap modes: 1 point, 2 midpoint, 3 polymarker, 4 and 5 angle, 6 touch,
 // 7 intersection, 8 (no preference key), 9 grid, 10 equal; 0 sets all.
 int  NC_GetSnapMode(int mode);

@@ -381,3 +381,37 @@ TEST_F(NcState, ResetRestoresDefaultsAndFreesCopies)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NcState, GroupColoursByValue)
+{
+    struct Case {
+        const char *name;
+        const char *(*get)(int *);
+        void (*set)(const int *, const char *);
+        int def[3];
+    };
+    const Case cases[] = {
+        {"highlight", NC_GetHighlightColor, NC_SetHighlightColor, {255, 0, 0}},
+        {"hover", NC_GetHoverColor, NC_SetHoverColor, {255, 0, 0}},
+        {"link", NC_GetLinkHighlightColor, NC_SetLinkHighlightColor, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int rgb[3] = {-1, -1, -1};
+        c.get(rgb);
+        EXPECT_EQ(rgb[0], c.def[0]);
+        EXPECT_EQ(rgb[1], c.def[1]);
+        EXPECT_EQ(rgb[2], c.def[2]);
+        const int teal[3] = {0, 128, 128};
+        c.set(teal, nullptr);
+        c.get(rgb);
+        EXPECT_EQ(rgb[1], 128);
+        c.set(nullptr, "no such colour");   // unknown names change nothing
+        c.get(rgb);
+        EXPECT_EQ(rgb[2], 128);
+    }
+}
+
+}  // namespace
