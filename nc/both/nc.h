@@ -7,6 +7,8 @@
 #include "nc_status.h"
 #include "nc_window.h"
 
+struct NiSheet;
+
 // The window's application record, or null (unknown window, main window).
 NcWindowRecord *NC_GetWindowData(NI_Handle window);
 
@@ -25,3 +27,11 @@ int NC_CloseComplianceLog();
 int NC_RemoveComplianceLog();
 int NC_CheckAllWindows();
 int NC_ResolveAllGroupExtensions(int mode);
+
+// Opens a file as a reference sheet holding the named picture; 1 when the
+// sheet exists afterwards.
+int NC_OpenReferencedFile(const char *path, const char *name, NiSheet **sheet);
+
+// Brings the decoration preferences into the model's default line attributes;
+// answers what the model answers (0 stored).
+int NC_ApplyDecorationPreference(const char *name, int position, float scale);

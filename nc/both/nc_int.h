@@ -86,9 +86,9 @@ void nc_free_profile_list();
 NcProfileSettings *nc_new_profile_settings(const char *name);
 // Reads the profile name of a profile file; 1 read (heap copy in *name).
 int nc_read_profile_name(const char *path, char **name);
-// Loads a profile's extension definitions as the model's profile sheet (null:
+// Loads a profile file's definitions as the model's profile sheet (null:
 // none); 1 loaded.
-int nc_load_profile_extensions(const char *path);
+int nc_load_profile_extensions(const char *file);
 
 // From other modules.
 int  RAS_SetAliasMode(int mode);          // 0 accepted, -1 not

@@ -229,39 +229,31 @@ int NC_ReadProfileSettings(NcProfileSettings *out)
 
 // Opening a profile.
 
-// The full path of a profile file, or empty when the profile directory is unknown.
-static std::string profile_path(const char *file)
-{
-    char dir[NC_PATH_MAX + 1];
-    if (!file || !*file || CFG_FindSupportFile(nullptr, CFG_KIND_PROFILE, dir) != 0)
-        return std::string();
-    return std::string(dir) + file;
-}
-
 int NC_SetCurrentProfile(const char *name, int check, int apply)
 {
-    const char *file = nullptr;
+    const char *found = nullptr;
     if (name && strcmp(name, "none") != 0)
-        file = NC_FindProfileFile(name);
-    std::string path = profile_path(file);
-    bool open = !path.empty();   // otherwise: no profile
+        found = NC_FindProfileFile(name);
+    bool open = found && *found;   // otherwise: no profile
+    std::string file = open ? found : "";
 
     const char *previous = nc_state.profileName;
-    std::string previous_path = profile_path(NC_FindProfileFile(previous));
+    const char *previous_found = NC_FindProfileFile(previous);
+    std::string previous_file = previous_found ? previous_found : "";
     if (previous && !NC_ResolveAllGroupExtensions(NC_EXT_REMOVE)) {
         NcLastError = 0;
         return 0;
     }
     // A failed open keeps the previous profile, its definitions and its groups.
     auto keep_previous = [&](int code) {
-        nc_load_profile_extensions(previous ? previous_path.c_str() : nullptr);
+        nc_load_profile_extensions(previous ? previous_file.c_str() : nullptr);
         if (previous)
             NC_ResolveAllGroupExtensions(NC_EXT_ADD);
         NcLastError = code;
         return 0;
     };
 
-    if (!nc_load_profile_extensions(open ? path.c_str() : nullptr))
+    if (!nc_load_profile_extensions(open ? file.c_str() : nullptr))
         open = false;
 
     if (check && open) {

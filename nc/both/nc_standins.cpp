@@ -5,11 +5,6 @@
 #include "nc.h"
 #include "nc_int.h"
 
-NcWindowRecord *NC_GetWindowData(NI_Handle window)
-{
-    return nullptr;
-}
-
 int NC_UpdateClipLimit(NI_Handle window)
 {
     return 0;
@@ -21,23 +16,17 @@ int NC_PanelDispatchEvent(NI_Handle window, NI_Handle object, unsigned bits, int
     return 0;
 }
 
-void nc_set_window_directories(const char *path)
+int NC_OpenReferencedFile(const char *path, const char *name, NiSheet **sheet)
 {
-}
-
-void nc_put_window_flag(unsigned mask, int flag)
-{
+    if (sheet)
+        *sheet = nullptr;
+    return 0;
 }
 
 int nc_read_profile_name(const char *path, char **name)
 {
     if (name)
         *name = nullptr;
-    return 0;
-}
-
-int nc_load_profile_extensions(const char *path)
-{
     return 0;
 }
 
@@ -72,12 +61,3 @@ int NC_RunQueuedCommands()
     return NC_GetCommandContext();
 }
 
-const char *nc_color_name(const int rgb[3])
-{
-    return nullptr;
-}
-
-int nc_color_by_name(const char *name, int rgb[3])
-{
-    return 0;
-}
