@@ -204,3 +204,49 @@ TEST(RtiProducer, DecidesTheDataRecordStyle)
         EXPECT_EQ(ctx.record_style, c.style);
     }
 }
+
+namespace {
+
+int closing_file = -1;
+
+int close_own_file(CgmElementRecord *r, int32_t)
+{
+    seen.push_back(r->element);
+    EXPECT_EQ(RTI_CloseCgmFile(closing_file), 0);
+    return 1;
+}
+
+uint32_t vdc_seen = 9;
+
+int vdc_type_now(CgmElementRecord *)
+{
+    RTI_GetVdcInfo(closing_file, &vdc_seen);
+    return 1;
+}
+
+} // namespace
+
+TEST_F(RtiTest, ClosingFromACallbackEndsTheParseAfterTheElement)
+{
+    closing_file = open("closecb", small_file());
+    seen.clear();
+    RTI_SetElementCallback(closing_file, CGM_MFVERSION, RTI_Callback(close_own_file));
+    RTI_SetElementCallback(closing_file, CGM_BEGPIC, RTI_Callback(record_string));
+    EXPECT_EQ(RTI_ParseCgmFile(closing_file, 1, 0), 1);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{CGM_MFVERSION}));
+    EXPECT_EQ(RTI_CloseCgmFile(closing_file), 1);
+    EXPECT_EQ(NcLastError, RTI_E_NOT_OPEN);
+}
+
+TEST_F(RtiTest, VdcTypeFollowsTheFile)
+{
+    closing_file = open("vdcinfo.txt", std::string("BEGMF 'x'; VDCTYPE REAL; BEGPIC 'p'; ENDPIC; ENDMF;"));
+    uint32_t type = 7;
+    ASSERT_EQ(RTI_GetVdcInfo(closing_file, &type), 0);
+    EXPECT_EQ(type, 0u);
+    RTI_SetElementCallback(closing_file, CGM_ENDPIC, vdc_type_now);
+    ASSERT_EQ(RTI_ParseCgmFile(closing_file, 1, 0), 0);
+    EXPECT_EQ(vdc_seen, 1u);
+    EXPECT_EQ(RTI_GetVdcInfo(11, &type), 1);
+    EXPECT_EQ(NcLastError, RTI_E_BAD_FILE);
+}
