@@ -233,8 +233,11 @@ static int read_word_until(RtiText *t, char *word, size_t *n, bool to_terminator
     }
     word[k] = 0;
     *n = too_long ? RTI_TOKEN_SIZE : k;
-    bool found = to_terminator ? RTIP_ReadTerminator(t) : (t->at_end = t->pos >= t->len,
-                                                          RTIP_ReadSeparator(t) || t->at_end);
+    bool found;
+    if (to_terminator)
+        found = RTIP_ReadTerminator(t);
+    else   // a word may also end the text
+        found = t->pos >= t->len || RTIP_ReadSeparator(t);
     if (!found) {
         t->pos = start;
         return 0;

@@ -139,3 +139,30 @@ TEST(RtiTextTokens, HexBitStreams)
     EXPECT_EQ(out[3], 0x40);
     EXPECT_EQ(RTIP_ReadTerminator(&t), 1);
 }
+
+TEST(RtiTextTokens, Words)
+{
+    struct Case { const char *in; int which; int found; std::string want; size_t pos; };
+    const Case cases[] = {
+        {"  Close_Vis, x", 0, 1, "CLOSEVIS", 11},
+        {"(abc", 0, 1, "ABC", 4},
+        {";", 0, 0, "", 0},
+        {"a-b$c d", 1, 1, "A-BC", 6},      // up to a separator, which is consumed
+        {"one two ;", 2, 1, "ONE TWO ", 9},  // up to the terminator
+        {"no end", 2, 0, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        RtiText t = text(c.in);
+        char word[RTI_TOKEN_SIZE];
+        size_t n = 0;
+        int found = c.which == 0 ? RTIP_ReadWord(&t, word, &n)
+                  : c.which == 1 ? RTIP_ReadWordToSeparator(&t, word, &n)
+                                 : RTIP_ReadWordToTerminator(&t, word, &n);
+        ASSERT_EQ(found, c.found);
+        if (found) {
+            EXPECT_EQ(std::string(word, n), c.want);
+        }
+        EXPECT_EQ(t.pos, c.pos);
+    }
+}
