@@ -409,3 +409,31 @@ TEST_F(RtiDecodeTest, ClearTextBitStreamLongerThanTheWindow)
     ASSERT_EQ(parse("tile.txt", text, CGM_TILE, RTI_Callback(on_tile)), 0) << NcLastError;
     EXPECT_EQ(seen.data, want);
 }
+
+TEST_F(RtiDecodeTest, VdcInEveryPrecision)
+{
+    struct Case { const char *name; Bytes setup; Bytes value; int32_t i; double r; };
+    const Case cases[] = {
+        {"16-bit integer (default)", {}, i16(-300), -300, 0},
+        {"8-bit integer", BinCgm().el(3, 1, i16(8)).b, {0x80}, -128, 0},
+        {"32-bit integer", BinCgm().el(3, 1, i16(32)).b, {0x80, 0, 0, 1}, INT32_MIN + 1, 0},
+        {"real, fixed 32 (default)", BinCgm().el(1, 3, i16(1)).b, {0x00, 0x02, 0x40, 0x00}, 0,
+         2.25},
+        {"real, fixed 64", BinCgm().el(1, 3, i16(1)).el(3, 2, cat({i16(1), i16(32), i16(32)})).b,
+         {0xFF, 0xFF, 0xFF, 0xFE, 0x80, 0, 0, 0}, 0, -1.5},
+        {"real, IEEE double",
+         BinCgm().el(1, 3, i16(1)).el(3, 2, cat({i16(0), i16(12), i16(52)})).b,
+         {0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}, 0, 3.141592653589793},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        Bytes file = BinCgm().begin().raw(c.setup).el(5, 15, c.value).end().b;
+        ASSERT_EQ(parse("vdc", file, CGM_CHARHEIGHT, RTI_Callback(on_vdc)), 0) << NcLastError;
+        if (c.r == 0) {
+            EXPECT_EQ(seen.vdc.i, c.i);
+        } else {
+            EXPECT_DOUBLE_EQ(seen.vdc.r, c.r);
+        }
+    }
+}
