@@ -216,3 +216,65 @@ int  NI_UpdateSymbolExtent(QlSymbolInstance *r);
 int  NI_InitUndoList(NiUndoList *l, uint32_t limit);
 void NI_FreeUndoList(NiUndoList *l);
 void NI_FreeUndoStep(NiUndoList *l, NiUndoStep *s);
+
+// ---- Deleting handles ------------------------------------------------------------------------
+int  NI_DeleteObject(NI_Handle h);
+int  NI_DestroyGroup(NiGroup *g);
+
+// ---- Object geometry, extents of handles, reference points ------------------------------------
+int  QL_FlattenBezier(const QlBezier *r, const DidMatrix *m, float tolerance, float **out,
+                      int *count);                                 // f32 pairs
+int  QL_BezierToPolyline(const QlBezier *r, QlPolylineBody *out, float tolerance);
+int  QL_ArcToPolyline(const QlArc *r, QlPolylineBody *out, int closure);
+void QL_EllipseArcAngles(DidPoint start, DidPoint end, float rotation, float r1, float r2,
+                         float *a0, float *a1);
+void QL_EllipsePointAngle(DidPoint v, float rotation, float r1, float r2, float *angle);
+void QL_TextSkewAngle(float up_x, float up_y, float base_x, float base_y, float *slant);
+void QL_LeaderTextAnchor(DidPoint start, DidPoint end, float distance, DidPoint *out,
+                         uint32_t *code);
+void QL_PointsBox(int n, const QlPoint *pts, float low[2], float high[2]);
+int  QL_PolylineExtent(QlPolyline *r);
+int  QL_PolygonExtent(QlRegularPolygon *r);
+int  QL_PolymarkerExtent(QlPolymarker *r, float scale);
+int  QL_BezierExtent(QlBezier *r);
+int  QL_ArcExtent(QlArc *r, QlBox *out, int full);
+int  QL_ComputeTextExtent(QlText *r);
+int  QL_CalloutExtent(QlCallout *r);
+int  QL_CellArrayExtent(QlCellArray *r);
+int  QL_TileArrayExtent(QlTileArray *r);
+int  NI_GetObjectBox(NI_Handle object, QlBox *out, int expand);
+int  NI_GetExtent(NI_Handle h, float lower_left[2], float upper_right[2]);
+int  NI_GetWorldExtent(NI_Handle h, float lower_left[2], float upper_right[2]);
+int  NI_UpdatePolylineExtent(QlPolyline *r);
+int  NI_UpdateArcExtent(QlArc *r);
+int  NI_UpdateBezierExtent(QlBezier *r);
+int  NI_UpdateCalloutExtent(QlCallout *r);
+int  NI_UpdateTextExtent(QlText *r);
+int  NI_MeanPoint(const float *pairs, int count, float out[2]);
+int  NI_GetReferencePoint(NI_Handle object, float out[2]);
+int  NI_FlattenBezierToWorld(NiObject *bezier, float **out, int *count);
+int  NI_NearlyEqualPoints(const float p[2], const float q[2]);
+
+enum { NI_STAT_COUNTERS = 18 };      // selected and all, per class: arc, callout, Bezier,
+                                     // raster, polymarker, polygon, polyline, symbol, text
+struct NiStatRow {
+    NiGroup *group;
+    int32_t  counts[NI_STAT_COUNTERS];
+};
+int  NI_GetSheetStatistics(NiSheet *s, int32_t totals[NI_STAT_COUNTERS], NiStatRow **rows,
+                           int *row_count);
+
+// ---- Callout arrow, bubble and halo -------------------------------------------------------------
+int   NI_LeaderPointAtLength(const QlPoint *pts, int count, float length, float out[2]);
+int   NI_CalloutArrowHead(const QlPolylineBody *leader, const QlText *label, QlPoint out[4],
+                          float base[2]);
+int   NI_MakeArrowRecord(const QlPoint pts[4], DidNamedColor *colour, QlPolyline *out);
+int   NI_ExtendArrowBase(uintptr_t spare, QlPoint pts[4], QlPolyline *record);
+// The bubble's points are one process-wide table: release with NI_ClearPolylineRecord.
+int   NI_MakeBubbleRecord(DidNamedColor *colour, uint32_t bubble_type, float margin,
+                          const QlText *label, QlPolyline *out);
+int   NI_MakeHaloRecord(DidDevice *dev, NiSheet *sheet, DidNamedColor *colour,
+                        const QlLineProps *line, const QlPolyline *leader, QlPolyline *out);
+int   NI_ClearPolylineRecord(uintptr_t spare, QlPolyline *record);
+int   NI_IsWriterScaledToWindow();
+float NI_GetWriterScale();

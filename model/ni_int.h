@@ -192,3 +192,7 @@ void NGK_FreeImportRecord(NgkImportRecord *record, int with_header, int free_rec
 DidNamedColor *NGK_ImportBackground(NgkImportRecord *record);
 int  CFG_FindSupportFile(const char *name, int kind, char *path);
 void RGN_Free(void *region);
+NiGroup *ni_object_group(NiObject *o);                   // the object's group word
+// The CGM writer's save options as the callout halo reads them.
+int  ni_writer_scale_to_window();
+int  ni_writer_page(float *page, float *extent_width);

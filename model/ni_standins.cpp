@@ -26,3 +26,18 @@ int NI_SymbolInstanceMatrix(const QlSymbolBody *, DidMatrix *out)
         *out = DidMatrix{};
     return 1;
 }
+
+// CGM writer save options: no save is running, so no option is set.
+int ni_writer_scale_to_window()
+{
+    return 0;
+}
+
+int ni_writer_page(float *page, float *extent_width)
+{
+    if (page)
+        *page = 0;
+    if (extent_width)
+        *extent_width = 0;
+    return 0;
+}
