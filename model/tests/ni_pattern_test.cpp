@@ -76,3 +76,16 @@ TEST_F(NiPatternTest, TableOfTheTwentyPatterns)
     EXPECT_EQ(NI_GetPatternByName(nullptr, "Zip 99", &none), 1);
     DID_FreePatternTable(t);
 }
+
+TEST_F(NiPatternTest, DefaultSheetHoldsThemUnderTheirNames)
+{
+    NiSheet *d = NI_GetDefaultSheet();
+    ASSERT_EQ(NC_DictCount(d->patterns), NI_BUILTIN_PATTERNS);
+    for (int i = 0; i < NI_BUILTIN_PATTERNS; i++) {
+        SCOPED_TRACE(ni_builtin_pattern(i)->name);
+        DidNamedPattern *p = nullptr;
+        ASSERT_EQ(NI_GetPatternByName(nullptr, ni_builtin_pattern(i)->name, &p), 0);
+        EXPECT_EQ(p->pattern.height, ni_builtin_pattern(i)->height);
+        EXPECT_NE(p->pattern.image, nullptr);
+    }
+}
