@@ -1,6 +1,7 @@
 // Geometry of the kind records beyond their boxes: Bezier and arc flattening,
 // ellipse arc angles, text skew and justification, leader anchors; and the
 // handle-level extent queries, reference points and sheet statistics.
+#include "did_text.h"
 #include "geo.h"
 #include "ni_int.h"
 #include "ql_object.h"
@@ -175,8 +176,22 @@ int NI_GetObjectBox(NI_Handle h, QlBox *out, int expand)
     if (!b)
         return ni_fail(NI_E_OWNER_KIND);
     *out = *b;
-    if (expand && o->kind == NI_KIND_ARC)
+    if (!expand)
+        return 0;
+    if (o->kind == NI_KIND_ARC) {
         QL_ArcExtent(&o->body.arc, out, 0);
+    } else if (o->kind == NI_KIND_TEXT || (o->kind == NI_KIND_CALLOUT && o->body.callout)) {
+        QlText label{};
+        if (o->kind == NI_KIND_TEXT) {
+            label = o->body.text;
+        } else {
+            label.body = o->body.callout->body.label;
+            label.text = o->body.callout->text;
+        }
+        float h = 0, w = 0;
+        if (DID_TextSize(&label, 0, &h, &w))
+            *out = {out->xmin - w, out->ymin - h, out->xmax + w, out->ymax + h};
+    }
     return 0;
 }
 
