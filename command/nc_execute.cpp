@@ -111,7 +111,9 @@ static int run_script(BshInterpreter *interp, const char *source, NcScriptContex
     bool swapped = false;
     void *saved = nullptr;
     NcWindowId native = nullptr;
-    if (!keepScriptWindow && target && NC_WsGetNativeWindow(target, &native) && native) {
+    if (!keepScriptWindow && target)
+        native = NC_WsGetNativeWindow(target, &native);
+    if (native) {
         saved = NC_GetScriptWindow();
         NC_SetScriptWindow(native);
         swapped = true;
