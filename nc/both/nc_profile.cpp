@@ -10,11 +10,6 @@
 #include "nc_int.h"
 #include "nc_strings.h"
 
-enum {
-    NC_E_PROFILE_VIOLATION = 12022,   // some window violates the new profile
-    NC_E_PROFILE_LOG       = 12025,   // the compliance log cannot be opened
-};
-
 const char *NC_GetProfileName() { return nc_state.profileName; }
 
 void NC_StoreProfileName(const char *name)
