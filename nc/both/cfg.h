@@ -7,6 +7,8 @@
 // written into the caller's buffer of CFG_PATH_SIZE bytes.
 #pragma once
 
+#include <cstddef>
+
 struct NetRemoteService;
 
 enum CfgSupportKind {
@@ -45,7 +47,16 @@ int CFG_RemoteSupportPath(const char *name, int kind, char *path);
 void CFG_AskRemoteDir(int kind);
 // A URL is downloaded through the remote service; any other name is copied.
 int CFG_FetchRemoteFile(const char *name, char *localPath);
-// The directory of the registered module (without its last separator).
+// What the platform tells the table, as POSIX paths; 0 found, 1 not; either
+// may be null. module_path: the registered module's full path (the default
+// value of the control's InProcServer32 key); system_dir: the system directory.
+struct CfgPlatform {
+    int (*module_path)(char *path, size_t size);
+    int (*system_dir)(char *path, size_t size);
+};
+void CFG_SetPlatform(const CfgPlatform *platform);   // borrowed; null: none
+// The directory of the registered module: its path less the last 9
+// characters (the separator and "vtvw.dll").
 int CFG_InstallDirFromRegistry(char *path);
 // Every row back to unresolved (server states stay); frees the separator.
 int CFG_FreeSupportDirs();

@@ -1,11 +1,8 @@
-// What the support-directory table needs of the platform and of the remote
-// service.
+// What the support-directory table needs of the remote service.
 #pragma once
 
 struct NetRemoteService;
 
-// The platform's system directory; 0 found, 1 not.
-int cfg_system_dir(char *path);
 // Downloads a URL through the remote service into a local file; 0 done, 1 not.
 int cfg_download(NetRemoteService *service, const char *url, char *localPath);
 // Asks the server for the directory named by a support variable; 1 asked.

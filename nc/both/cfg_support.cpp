@@ -43,6 +43,7 @@ static CfgSupportRow rows[CFG_KIND_COUNT] = {
 
 static char *separator;               // owned; the local separator
 static NetRemoteService *remote;      // borrowed
+static const CfgPlatform *platform;   // borrowed; null until the platform says
 
 enum { DIR_MAX = 1022 };              // characters of a directory before its separator
 
@@ -58,6 +59,37 @@ static int put_path(char *path, const std::string &text)
         return 1;
     memcpy(path, text.c_str(), text.size() + 1);
     return 0;
+}
+
+void CFG_SetPlatform(const CfgPlatform *p)
+{
+    platform = p;
+}
+
+int CFG_InstallDirFromRegistry(char *path)
+{
+    if (path)
+        path[0] = '\0';
+    char module[261];   // the registry value holds at most 260 bytes
+    if (!path || !platform || !platform->module_path ||
+        platform->module_path(module, sizeof module) != 0)
+        return 1;
+    size_t n = strnlen(module, sizeof module - 1);
+    if (n <= 9)
+        return 1;
+    module[n - 9] = '\0';
+    return put_path(path, module);
+}
+
+static int system_dir(char *path)
+{
+    if (!platform || !platform->system_dir)
+        return 1;
+    char dir[CFG_PATH_SIZE];
+    if (platform->system_dir(dir, sizeof dir) != 0)
+        return 1;
+    dir[sizeof dir - 1] = '\0';
+    return put_path(path, dir);
 }
 
 static bool ends_with(const std::string &s, const char *tail)
@@ -117,7 +149,7 @@ int CFG_ResolveLocalDir(int kind, int requireVariable)
     std::string fallback;
     char buf[CFG_PATH_SIZE];
     if (!value && (kind == CFG_KIND_BASE || kind == CFG_KIND_CURSOR || kind == CFG_KIND_FONT)) {
-        if (CFG_InstallDirFromRegistry(buf) == 0 || cfg_system_dir(buf) == 0)
+        if (CFG_InstallDirFromRegistry(buf) == 0 || system_dir(buf) == 0)
             value = buf;
     }
     if (requireVariable && !value)

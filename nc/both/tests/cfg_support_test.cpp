@@ -168,4 +168,62 @@ TEST_F(CfgSupport, FetchCopiesLocalNames)
     EXPECT_STREQ(local, "");
 }
 
+// A platform that answers a fixed module path and system directory.
+std::string fake_module, fake_system;
+int answer_module(char *path, size_t size)
+{
+    if (fake_module.empty() || fake_module.size() >= size)
+        return 1;
+    snprintf(path, size, "%s", fake_module.c_str());
+    return 0;
+}
+int answer_system(char *path, size_t size)
+{
+    if (fake_system.empty() || fake_system.size() >= size)
+        return 1;
+    snprintf(path, size, "%s", fake_system.c_str());
+    return 0;
+}
+const CfgPlatform fake_platform = {answer_module, answer_system};
+
+class CfgPlatformSeam : public CfgSupport {
+protected:
+    void SetUp() override
+    {
+        CfgSupport::SetUp();
+        CFG_SetPlatform(&fake_platform);
+    }
+    void TearDown() override
+    {
+        CFG_SetPlatform(nullptr);
+        fake_module.clear();
+        fake_system.clear();
+        CfgSupport::TearDown();
+    }
+};
+
+TEST_F(CfgPlatformSeam, RegisteredModuleDirectory)
+{
+    std::string install = Make("install", false);
+    fake_module = install + "/vtvw.dll";
+    char path[CFG_PATH_SIZE];
+    ASSERT_EQ(CFG_InstallDirFromRegistry(path), 0);
+    EXPECT_EQ(std::string(path), install);
+
+    ASSERT_EQ(CFG_InitSupportDirs(nullptr, nullptr), 0);   // no VECTOVIEW: the module's folder
+    EXPECT_EQ(Find(nullptr, CFG_KIND_BASE), install + "/");
+    EXPECT_EQ(Find(nullptr, CFG_KIND_FONT), install + "/");   // fonts beside the module
+
+    fake_module = "a.dll";   // too short to hold a folder
+    EXPECT_EQ(CFG_InstallDirFromRegistry(path), 1);
+}
+
+TEST_F(CfgPlatformSeam, FontsFallBackToTheSystemDirectory)
+{
+    fake_system = Make("system32", false);
+    ASSERT_EQ(CFG_InitSupportDirs(nullptr, nullptr), 0);
+    EXPECT_EQ(Find(nullptr, CFG_KIND_FONT), fake_system + "/");
+    EXPECT_EQ(Find(nullptr, CFG_KIND_CURSOR), fake_system + "/");
+}
+
 }  // namespace
