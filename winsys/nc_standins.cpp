@@ -1,6 +1,6 @@
 // Operations of the window-system layer that are not there yet; each does
 // nothing until then.
-#include "nc_int.h"
+#include "nc_ws.h"
 
 void NC_RunCursorCallbacks(int kind)
 {

@@ -524,25 +524,31 @@ void NC_NoOp();
 // Last step of file-kind detection: stores 0x100000 (kind not recognised), answers 1.
 int  NC_FileKindNotRecognised(const char *path, int *kind);
 
+// Runs the callbacks registered for a cursor kind when that kind is enabled.
+void NC_RunCursorCallbacks(int kind);
+
 // The application window's 16 operations (slots 0-15); only the platform side
 // fills and reads them.
 struct NcAppWindowOps {
     void *reserved_0;
-    int (*attach_app_window)(NcWindowId native);                      // 1
-    int (*attach_child_window)(NcWindowId parent, NcWindowId child);  // 2
+    // 1: creates and binds a model window for a native window; the window id
+    NI_Handle (*attach_app_window)(NcWindowId native, NcWindowId drawing, intptr_t word1,
+                                   intptr_t word2, const char *name, NcWindowSettings *settings);
+    NI_Handle (*attach_child_window)(NcWindowId native);   // 2: a new bound model window or 0
     void *reserved_3;
     void *reserved_4;
-    int (*show_app_menubar)(NI_Handle window);                        // 5
+    void (*show_app_menubar)(NI_Handle window);             // 5: when mapped
     void *reserved_6;
     void *reserved_7;
-    int (*get_client_rect)(NcWindowId native, NcRect *rect);          // 8: answers 1
+    int (*get_client_rect)(NcWindowId native, NcRect *rect);   // 8: answers 1
     void *reserved_9;
-    int (*return_one)();                                              // 10
-    int (*pointer_grab_allowed)(NcWindowId native);                   // 11
+    int (*return_one)();                                    // 10
+    int (*pointer_grab_allowed)(NcWindowId native);         // 11: answers 1
     void *reserved_12;
-    void (*set_main_app_hwnd)(NcWindowId native);                     // 13
+    void (*set_main_app_hwnd)(NcWindowId native);           // 13
     void *reserved_14;
-    int (*bind_window)(NI_Handle window, NcWindowId native, NcWindowId drawing); // 15
+    // 15: fills both records of an existing model window from its native windows
+    void (*bind_window)(NcWindowId native, NcWindowId drawing, NcWindowSettings *settings);
 };
 
 extern NcAppWindowOps NC_AppWindowOps;   // zeroed; filled once by the platform's installer

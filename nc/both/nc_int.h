@@ -95,4 +95,3 @@ int  RAS_SetAliasMode(int mode);          // 0 accepted, -1 not
 int  RAS_SetAliasQuality(int quality);
 int  RAS_SetDitherMode(int mode);
 void JPG_SetQuality(int quality);
-void NC_RunCursorCallbacks(int kind);     // callbacks registered for a cursor kind

@@ -3,6 +3,7 @@
 // callbacks.
 #include "nc.h"
 #include "nc_int.h"
+#include "nc_ws.h"
 #include "ni.h"
 
 int NC_GetCalloutHalos() { return nc_state.calloutHalos; }

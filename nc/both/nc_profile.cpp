@@ -8,6 +8,7 @@
 #include "cfg.h"
 #include "nc.h"
 #include "nc_int.h"
+#include "nc_ws.h"
 #include "nc_strings.h"
 
 const char *NC_GetProfileName() { return nc_state.profileName; }
