@@ -114,10 +114,12 @@ const char *NC_FindProfileFile(const char *name)
     return nullptr;
 }
 
+// The "none" entry names no file and takes no part: "none" inside a
+// description must not hide the profile named there.
 static const char *first_profile_in(const char *text)
 {
     for (int i = 0; nc_state.profileNames && nc_state.profileNames[i]; ++i)
-        if (strstr(text, nc_state.profileNames[i]))
+        if (nc_state.profileFiles[i][0] && strstr(text, nc_state.profileNames[i]))
             return nc_state.profileFiles[i];
     return nullptr;
 }

@@ -78,7 +78,7 @@ TEST_F(NcProfile, ListStartsWithNone)
     EXPECT_STREQ(names[0], "none");
     EXPECT_STREQ(NC_FindProfileFile("none"), "");
     EXPECT_EQ(NC_FindProfileFile("None"), nullptr);
-    EXPECT_STREQ(NC_MatchProfileFile("\"ProfileId:none\""), "");
+    EXPECT_EQ(NC_MatchProfileFile("\"ProfileId:none\""), nullptr);   // "none" names no file
     EXPECT_EQ(NC_MatchProfileFile("\"ProfileId:WebCGM\""), nullptr);
     unsetenv("VECTOVIEW_PROFILE");
     rmdir(tmpl);
