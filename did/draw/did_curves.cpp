@@ -4,6 +4,7 @@
 // HSV conversions. Points go into fixed process-wide buffers; nothing here
 // allocates.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "did_int.h"
@@ -226,9 +227,8 @@ int DID_EllipticArcPoints(DidDevice *dev, const QlArcBody *arc, DidPoint **out, 
     DidPoint sv{arc->sx - arc->cx, arc->sy - arc->cy}, ev{arc->ex - arc->cx, arc->ey - arc->cy};
     float t0 = 0, t1 = 0;
     DidMatrix e;
-    if (!QL_EllipseArcAngles(&sv, &ev, arc->rotation, arc->r1, arc->r2, &t0, &t1) ||
-        !GEO_RotScaleMatrix(&centre, arc->r1, arc->r2, arc->rotation, &e))
-        return 0;
+    QL_EllipseArcAngles(sv, ev, arc->rotation, arc->r1, arc->r2, &t0, &t1);
+    GEO_RotScaleMatrix(centre, arc->r1, arc->r2, arc->rotation, &e);
     if (!std::isfinite(t0) || !std::isfinite(t1))
         return 0;
     if (transform == 1) {
@@ -297,9 +297,8 @@ int DID_ArcToPolyline(const DidPoint *centre, float r1, float r2, const DidPoint
     }
     float t0 = 0, t1 = 0;
     DidMatrix e;
-    if (!QL_EllipseArcAngles(&sv, &ev, rotation, r1, r2, &t0, &t1) ||
-        !GEO_RotScaleMatrix(centre, r1, r2, rotation, &e))
-        return 0;
+    QL_EllipseArcAngles(sv, ev, rotation, r1, r2, &t0, &t1);
+    GEO_RotScaleMatrix(*centre, r1, r2, rotation, &e);
     if (!std::isfinite(t0) || !std::isfinite(t1))
         return 0;
     if (m)
@@ -428,8 +427,8 @@ static void subdivide(Flatten &f, const DidPoint seg[4], int depth)
     if (f.n >= DID_BEZIER_POINTS - 1)
         return;   // the buffer is full: later points are dropped
     if (depth >= DID_BEZIER_MAX_DEPTH ||
-        (GEO_PointNearSegment(&seg[0], &seg[3], &seg[1], f.tol) &&
-         GEO_PointNearSegment(&seg[0], &seg[3], &seg[2], f.tol))) {
+        (GEO_PointNearSegment(seg[0], seg[3], seg[1], f.tol) &&
+         GEO_PointNearSegment(seg[0], seg[3], seg[2], f.tol))) {
         f.out[f.n++] = seg[3];
         return;
     }
@@ -492,7 +491,8 @@ int DID_ThinPoints(DidIntPoint *pts, int n, int tolerance)
         if (j >= n)
             break;
         long long dx = pts[j].x - pts[a].x, dy = pts[j].y - pts[a].y;
-        int L = GEO_IntSqrt(long(dx * dx + dy * dy));
+        long long sq = dx * dx + dy * dy;
+        int L = GEO_IntSqrt(int(std::min<long long>(sq, INT_MAX)));
         if (L < 1)
             return n;   // no square root: the points stay as they are
         int far = j;

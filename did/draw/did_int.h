@@ -63,10 +63,6 @@ static inline DidMatrix did_identity()
 int did_to_int(float v);
 
 // Plane geometry and object helpers of the model that the drawers use.
-int GEO_IntSqrt(long n);
-int GEO_PointNearSegment(const DidPoint *s, const DidPoint *e, const DidPoint *p, float tolerance);
-int GEO_RotScaleMatrix(const DidPoint *point, float sx, float sy, float angle, DidMatrix *out);
-int GEO_ParallelogramGrid(const DidPoint *p0, const DidPoint *p1, const DidPoint *p2, int nx,
-                          int ny, int *col_dx, int *col_dy, int *row_dx, int *row_dy);
-int QL_EllipseArcAngles(const DidPoint *start, const DidPoint *end, float rotation, float r1,
-                        float r2, float *start_angle, float *end_angle);
+#include "geo.h"
+void QL_EllipseArcAngles(DidPoint start, DidPoint end, float rotation, float r1, float r2,
+                         float *a0, float *a1);

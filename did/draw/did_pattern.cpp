@@ -208,7 +208,7 @@ int DID_BuildPattern(DidDevice *dev, const DidNamedPattern *entry, float wx, flo
     DidNativeId saved_drawable = dev->drawable;
     int saved_kind = dev->drawable_kind;
     int *g[4] = {did_state.grid[0], did_state.grid[1], did_state.grid[2], did_state.grid[3]};
-    if (GEO_ParallelogramGrid(&O, &A, &AB, int(W), int(H), g[0], g[1], g[2], g[3])) {
+    if (GEO_ParallelogramGrid(O, A, AB, int(W), int(H), g[0], g[1], g[2], g[3])) {
         if (dev->ops->set_clip_rect) {
             dev->ops->set_clip_rect(dev, 0, 0, tw, th);
             clip_changed = true;

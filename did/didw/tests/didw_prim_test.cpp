@@ -325,34 +325,9 @@ static int black_near(const DibDc &d, int x, int y)
     return n;
 }
 
-// The curve geometry of the drawing layer leans on plane geometry of the model;
-// until that answers, the curve slots have no points to draw.
-static bool arc_geometry_available(DidDevice *dev)
-{
-    QlArcBody a = {};
-    a.r1 = a.r2 = 1;
-    a.sx = a.ex = 1;
-    DidPoint *out = nullptr;
-    int n = 0, single = 0;
-    return DID_EllipticArcPoints(dev, &a, &out, &n, &single, 0, 90) == 1 && n >= 2;
-}
-
-static bool bezier_geometry_available()
-{
-    DidPoint seg[4] = {{0, 0}, {10, 10}, {20, 0}, {30, 10}};
-    DidPoint *out = nullptr;
-    int n = 0, straight = 0;
-    return DID_FlattenBezier(seg, 0.5f, nullptr, &out, &n, &straight) == 1 && n > 2 &&
-           out[n - 1].x == 30 && out[n - 1].y == 10;   // the whole curve, up to its end
-}
-
 TEST(DidwCurves, EllipticArcs)
 {
     GdiDevice g(40, 40);
-    if (!arc_geometry_available(g.dev)) {
-        EXPECT_EQ(g.ops().draw_elliptic_arc(g.dev, nullptr, 0), 0);
-        GTEST_SKIP() << "arc geometry not available";
-    }
     DidColor black = {0, 0, 0, 0};
     ASSERT_EQ(g.ops().set_line_color(g.dev, &black, 0), 1);
     QlArc arc = {};
@@ -385,10 +360,6 @@ TEST(DidwCurves, EllipticArcs)
 TEST(DidwCurves, BezierSegments)
 {
     GdiDevice g(40, 30);
-    if (!bezier_geometry_available()) {
-        EXPECT_EQ(g.ops().draw_bezier_segment(g.dev, nullptr, 0), 0);
-        GTEST_SKIP() << "Bezier flattening not available";
-    }
     DidColor black = {0, 0, 0, 0};
     ASSERT_EQ(g.ops().set_line_color(g.dev, &black, 0), 1);
     DidPoint seg[4] = {{2, 20}, {2, 2}, {38, 2}, {38, 20}};

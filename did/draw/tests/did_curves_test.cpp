@@ -10,16 +10,6 @@
 
 namespace {
 
-bool arc_geometry_available()
-{
-    DidPoint s{1, 0}, e{0, 1};
-    float a0 = -1, a1 = -1;
-    DidMatrix m{};
-    DidPoint c{0, 0};
-    return QL_EllipseArcAngles(&s, &e, 0, 1, 1, &a0, &a1) != 0 &&
-           GEO_RotScaleMatrix(&c, 1, 1, 0, &m) != 0;
-}
-
 class DidCurvesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -196,8 +186,6 @@ TEST(DidArcs, AngleStepFollowsTheDeviceSize)
 
 TEST(DidArcs, PointsOfAQuarterArcAndAPie)
 {
-    if (!arc_geometry_available())
-        GTEST_SKIP() << "arc angles not available";
     DID_InitModule(nullptr, nullptr);
     QlArcBody arc{};
     arc.r1 = arc.r2 = 10;
@@ -253,9 +241,6 @@ TEST(DidBezier, FlatteningIsBoundedForAnyInput)
 
 TEST(DidBezier, StraightSegmentsKeepTheirEnds)
 {
-    DidPoint s{0, 0}, e{1, 0}, p{0.5f, 0};
-    if (!GEO_PointNearSegment(&s, &e, &p, 0.1f))
-        GTEST_SKIP() << "segment test not available";
     DID_InitModule(nullptr, nullptr);
     const DidPoint line[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
     DidPoint *out = nullptr;
@@ -268,8 +253,6 @@ TEST(DidBezier, StraightSegmentsKeepTheirEnds)
 
 TEST(DidThin, StraightRunsKeepOnlyTheirEnds)
 {
-    if (GEO_IntSqrt(1000000) != 1000)
-        GTEST_SKIP() << "integer square root not available";
     std::vector<DidIntPoint> pts;
     for (int i = 0; i <= 10; i++)
         pts.push_back({i, 0});

@@ -11,13 +11,6 @@
 
 namespace {
 
-bool grid_available()
-{
-    const DidPoint p0{0, 0}, p1{100, 0}, p2{100, 50};
-    int a[4], b[4], c[2], d[2];
-    return GEO_ParallelogramGrid(&p0, &p1, &p2, 4, 2, a, b, c, d) == 1;
-}
-
 class DidPatternTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -241,14 +234,10 @@ TEST_F(DidPatternTest, ScaledPatternTileIsAtLeastTheImage)
     const DidCall *call = rec.last(1);
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->args, (std::vector<double>{0, -16, 16, 0, 3}));
-    if (!grid_available())
-        EXPECT_TRUE(rec.live_pixmaps.empty());   // no cells: the tile was released
 }
 
 TEST_F(DidPatternTest, TwoColourTileIsDrawnCachedAndReused)
 {
-    if (!grid_available())
-        GTEST_SKIP() << "parallelogram grid not available";
     DidNamedPattern *p = pattern(8, 8, IMG_Format1Bit);
     QlFillProps f = fill_with(3, 0, p);
     ASSERT_EQ(DID_SetAttributes(dev, &line, &f, 3, 0), 1);
