@@ -16,6 +16,9 @@ int NC_ExecuteCommandLine(NI_Handle window, const char *text);
 int NC_ExecuteIfNoDialog(NI_Handle window, const char *text);
 // Runs a command file line by line as a trusted source; 1 when it could be read.
 int NC_ExecuteCommandFile(const char *path);
+// Runs an action text of a link or hotspot as a command line on the window
+// (echoed on stdout in verbose mode).
+int NC_RunActionCommand(NI_Handle window, const char *text);
 int NC_IsScriptText(const char *text);
 int NC_FindScriptSub(const char *text);
 int NC_OpenForReading(const char *path, FILE **file);

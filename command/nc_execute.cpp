@@ -183,6 +183,17 @@ int NC_ExecuteCommandLine(NI_Handle window, const char *text)
     return NC_ExecuteIfNoDialog(window, text);
 }
 
+int NC_RunActionCommand(NI_Handle window, const char *text)
+{
+    if (!text)
+        return 0;
+    if (NC_IsVerbose()) {
+        printf("****\n%s\n", text);
+        fflush(stdout);
+    }
+    return NC_ExecuteCommandLine(window, text);
+}
+
 int NC_OpenForReading(const char *path, FILE **file)
 {
     if (!file)

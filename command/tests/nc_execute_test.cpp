@@ -259,6 +259,17 @@ TEST(StatusMessage, IsCutToItsBufferAndNeedsAMappedWindow)
     EXPECT_EQ(rec.calls.back().args[1].size(), 263u);
 }
 
+TEST_F(Command, ActionTextsRunAsCommandLinesEchoedWhenVerbose)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(NC_RunActionCommand(nullptr, "rec quiet"), 1);
+    NC_SetVerbose(1);
+    EXPECT_EQ(NC_RunActionCommand(nullptr, "rec loud"), 1);
+    EXPECT_EQ(NC_RunActionCommand(nullptr, nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "****\nrec loud\n");
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"quiet", "loud"}));
+}
+
 class Report : public ::testing::Test {
 protected:
     void SetUp() override { NC_SetDefaultPreferences(); }
