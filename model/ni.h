@@ -195,6 +195,7 @@ int  NI_CreateObject(NiObject **out, int register_colors, RefHandlePool *refs, B
                      void *owner, uint32_t kind, NiObject *after, uintptr_t spare,
                      const void *body, int copy, int merge_extent, int figure_mark);
 void NI_RemoveObject(NiObject *o);
+int  NI_MoveObjectAfter(NiObject *after, NiObject *o);   // null after: to the head
 void NI_RemoveAllObjects(NiList<NiObject> *list);
 void NI_FreeObject(NiObject *o);
 int  NI_ReleaseObject(NiObject *o);                    // answers 1

@@ -2,9 +2,11 @@
 // colour. Attribute blocks hold entries of their owner's table, so a colour is
 // always a name with an RGB value; nothing is ever removed from a table here.
 #include "ni_int.h"
+#include "rti.h"
 #include "ni_int.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 struct StandardColor {
@@ -331,6 +333,33 @@ int NI_GetSheetColormap(NI_Handle sheet, ImgColormap **out)
     return 1;
 }
 
+// The METAFILE DESCRIPTION read by the callback; one read at a time.
+static char *md_text;
+static bool  md_failed;
+
+static int md_begin_picture(CgmElementRecord *)
+{
+    return -1;                           // the descriptor is over: stop here (2013)
+}
+
+static int md_description(CgmElementRecord *, const CgmString *s)
+{
+    free(md_text);
+    md_text = nullptr;
+    // 8-bit text: the bytes as they stand.
+    size_t n = s && s->text ? s->length : 0;
+    char *t = (char *)malloc(n + 1);
+    if (!t) {
+        md_failed = true;
+        return 0;
+    }
+    if (n)
+        memcpy(t, s->text, n);
+    t[n] = 0;
+    md_text = t;
+    return 1;
+}
+
 int NI_ReadMetafileDescription(const char *path, char **text)
 {
     ni_ok();
@@ -338,6 +367,27 @@ int NI_ReadMetafileDescription(const char *path, char **text)
         *text = nullptr;
     if (!path || !text)
         return ni_fail(NI_E_NULL_ARG);
-    // The CGM reader is not part of the build yet.
-    return ni_fail(NI_E_CGM_READ);
+    md_text = nullptr;
+    md_failed = false;
+    bool ok = false;
+    if (RTI_Init(nullptr, nullptr) == 0) {
+        RTI_SetOption(0);
+        uint32_t encoding = 0, header = 0;
+        int file = RTI_OpenCgmFile(path, &encoding, &header);
+        if (file >= 0 && (encoding == 2 || encoding == 3)) {
+            RTI_SetElementCallback(file, CGM_BEGPIC, RTI_Callback(md_begin_picture));
+            RTI_SetElementCallback(file, CGM_MFDESC, RTI_Callback(md_description));
+            int rc = RTI_ParseCgmFile(file, 1, 0);
+            ok = !md_failed && (rc == 0 || RTI_GetLastError() == RTI_E_ABORTED);
+        }
+        RTI_Term();
+    }
+    if (!ok) {
+        free(md_text);
+        md_text = nullptr;
+        return ni_fail(NI_E_CGM_READ);
+    }
+    *text = md_text;
+    md_text = nullptr;
+    return 0;
 }

@@ -613,3 +613,17 @@ void ni_free_sheet_objects(NiSheet *s)
         ni_list_unlink<NiHotspot, &NiHotspot::hs_next, &NiHotspot::hs_prev>(s->hotspots, h);
     NI_RemoveAllObjects(&s->objects);
 }
+
+int NI_MoveObjectAfter(NiObject *after, NiObject *o)
+{
+    if (!o || !NI_IsGraphicKind(o->kind) || (after && !NI_IsGraphicKind(after->kind)))
+        return 1;
+    if (after == o)
+        return 0;
+    NiList<NiObject> *l = linked_list_of(o->owner);
+    if (!l || (after && after->owner != o->owner) || !ni_list_contains(*l, o))
+        return 1;
+    ni_list_unlink(*l, o);
+    ni_list_insert_after(*l, after, o);
+    return 0;
+}

@@ -874,3 +874,25 @@ int QL_CopyTileArray(QlTileArray *dst, const QlTileArray *src, uint32_t mask)
         dst->group = src->group;
     return 1;
 }
+
+void QL_DumpCellArrayObject(FILE *f, const QlCellArray *r, int indent)
+{
+    f = out_stream(f);
+    if (!r)
+        return;
+    indent_line(f, indent);
+    fprintf(f, "QL_CellArrayObject 0x%lx\n", (unsigned long)(uintptr_t)r);
+    indent_line(f, indent + 3);
+    fprintf(f, "nx = %d, ny = %d, compression = %u\n", r->nx, r->ny, r->compression);
+}
+
+void QL_DumpTileArrayObject(FILE *f, const QlTileArray *r, int indent)
+{
+    f = out_stream(f);
+    if (!r)
+        return;
+    indent_line(f, indent);
+    fprintf(f, "QL_TileArrayObject 0x%lx\n", (unsigned long)(uintptr_t)r);
+    indent_line(f, indent + 4);
+    fprintf(f, "tiles = %d x %d\n", r->tiles_path, r->tiles_line);
+}

@@ -67,6 +67,8 @@ void QL_FreeTileArrayBody(QlTileArray *b, uint32_t mask, int free_self);
 int  QL_CopyTileArrayBody(QlTileArray *dst, const QlTileArray *src, uint32_t mask);
 void QL_DestroyTileArray(QlTileArray *r, int free_self);
 int  QL_CopyTileArray(QlTileArray *dst, const QlTileArray *src, uint32_t mask);
+void QL_DumpCellArrayObject(FILE *f, const QlCellArray *r, int indent);
+void QL_DumpTileArrayObject(FILE *f, const QlTileArray *r, int indent);
 
 // Vertices of a regular polygon: sides + 1 points, the last repeating the first.
 int  QL_RegularPolygonPoints(const QlPolygonBody *b, QlPoint **out);

@@ -102,3 +102,41 @@ TEST_F(NiColorTest, SetObjectColour)
     NI_SetObjectColor(&t, &c);
     EXPECT_EQ(t.body.text.text.color, &c);
 }
+
+#include <fstream>
+
+TEST_F(NiColorTest, MetafileDescription)
+{
+    // BEGIN METAFILE "A", METAFILE DESCRIPTION "hello", BEGIN PICTURE "P",
+    // END PICTURE, END METAFILE (binary encoding).
+    const unsigned char with[] = {0x00, 0x22, 0x01, 'A', 0x10, 0x46, 0x05, 'h', 'e', 'l',
+                                  'l', 'o', 0x00, 0x62, 0x01, 'P', 0x00, 0xA0, 0x00, 0x40};
+    // The same without a description.
+    const unsigned char without[] = {0x00, 0x22, 0x01, 'A', 0x00, 0x62, 0x01, 'P',
+                                     0x00, 0xA0, 0x00, 0x40};
+    struct Case { const char *name; const unsigned char *bytes; size_t size; int rc; const char *text; };
+    const Case cases[] = {
+        {"description", with, sizeof with, 0, "hello"},
+        {"none", without, sizeof without, 0, nullptr},
+        {"not a cgm file: four text bytes", (const unsigned char *)"junk", 4, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const char *path = "ni_mfdesc_test.cgm";
+        std::ofstream(path, std::ios::binary).write((const char *)c.bytes, (std::streamsize)c.size);
+        char *text = (char *)1;
+        EXPECT_EQ(NI_ReadMetafileDescription(path, &text), c.rc);
+        if (c.text) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, c.text);
+        } else {
+            EXPECT_EQ(text, nullptr);
+        }
+        free(text);
+        remove(path);
+    }
+    char *text = nullptr;
+    EXPECT_EQ(NI_ReadMetafileDescription(nullptr, &text), 1);
+    EXPECT_ERROR(NI_E_NULL_ARG);
+    EXPECT_EQ(NI_ReadMetafileDescription("/nonexistent/x.cgm", &text), 1);
+}

@@ -57,6 +57,24 @@ TEST_F(NiObjectTest, CreateMergesTheSheetExtent)
     EXPECT_EQ(ll[1], 4.0f);
 }
 
+TEST_F(NiObjectTest, MoveAfterKeepsOneList)
+{
+    NiSheet *s = sheet(window());
+    NiObject *a = add(s, polyline({0, 0})), *b = add(s, polyline({1, 1})),
+             *c = add(s, polyline({2, 2}));
+    ASSERT_EQ(NI_MoveObjectAfter(a, c), 0);
+    EXPECT_EQ(a->next, c);
+    EXPECT_EQ(s->objects.last, b);
+    ASSERT_EQ(NI_MoveObjectAfter(nullptr, b), 0);
+    EXPECT_EQ(s->objects.first, b);
+    EXPECT_EQ(s->objects.count, 3);
+    EXPECT_EQ(NI_MoveObjectAfter(b, b), 0);
+    NiSheet *other = sheet(s->window, 1, "other");
+    NiObject *d = add(other, polyline({3, 3}));
+    EXPECT_EQ(NI_MoveObjectAfter(a, d), 1);           // another list
+    EXPECT_EQ(other->objects.count, 1);
+}
+
 TEST_F(NiObjectTest, HeldObjectOutlivesItsRemoval)
 {
     NiSheet *s = sheet(window());
