@@ -61,6 +61,7 @@ static void remove_at(int *count, char **argv, int index)
     for (int i = index; i + 1 < *count; ++i)
         argv[i] = argv[i + 1];
     --*count;
+    argv[*count] = nullptr;   // keep the list terminated; the slot is inside the old list
 }
 
 int NC_RemoveOption(const char *name, int minimum, int *count, char **argv)

@@ -61,6 +61,7 @@ TEST(NcOptions, PresenceLeavesTheListAlone)
     EXPECT_EQ(a.count, 4);
     EXPECT_EQ(NC_RemoveOption("in", 2, &a.count, a.argv.data()), 1);
     EXPECT_EQ(a.Words(), (W{"zoom", "-factor", "-2"}));
+    EXPECT_EQ(a.argv[a.count], nullptr);   // the shortened list stays terminated
     EXPECT_EQ(NC_RemoveOption("in", 2, &a.count, a.argv.data()), 0);
 }
 
