@@ -406,8 +406,11 @@ int RTIP_DecodeStringList(CgmDispatchRecord *r)
 static uint32_t element_from_code(int32_t cls, int32_t id)
 {
     if (cls == -1) {
+        const CgmKeywordRow *rows;
+        const CgmEnumRow *enums;
+        RTI_GetKeywordTables(&rows, &enums);
         for (uint32_t i = 0; i < CGM_ELEMENT_COUNT; i++)
-            if (rti_state.keywords[i].cls == -1 && rti_state.keywords[i].id == id)
+            if (rows[i].cls == -1 && rows[i].id == id)
                 return i;
         return CGM_UNKNOWN;
     }

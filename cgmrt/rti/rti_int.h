@@ -86,6 +86,7 @@ extern RtiState rti_state;   // defined in rti_reader.cpp only
 int RTI_Fail(int code, const char *file, int line);
 #define RTI_FAIL(code) RTI_Fail((code), __FILE__, __LINE__)
 
+uint32_t RTIP_DetectEncoding(const uint8_t *b);   // 4 bytes: an RtiEncoding
 void *RTIP_Malloc(size_t n);
 void  RTIP_Free(void *p);
 const RtiDecoder *RTIP_HandlerTable();

@@ -323,12 +323,8 @@ int RTIP_ReadDataRecord(RtiParams *p, CgmDataMember *members, uint32_t most, uin
     members[0] = CgmDataMember{};
     int wrapped = RTIP_DataRecordStyle(p);
     if (!wrapped) {
-        bool first = p->first;
-        p->first = false;   // the record follows earlier parameters
-        int rc = read_members(p, 0, members, most, count, a);
-        if (first && p->text)
-            p->first = false;
-        return rc;
+        p->first = false;   // the record follows earlier parameters: a separator comes first
+        return read_members(p, 0, members, most, count, a);
     }
     CgmString s;
     if (member_string(p, a, &s, p->text ? 1 : 0, true))

@@ -258,8 +258,11 @@ int RTIP_ReadWordToTerminator(RtiText *t, char *word, size_t *n)
 
 int RTIP_MatchEnumRows(const char *word, size_t n, const uint8_t *rows, int count)
 {
+    const CgmKeywordRow *elements;
+    const CgmEnumRow *enums;
+    RTI_GetKeywordTables(&elements, &enums);
     for (int i = 0; i < count; i++) {
-        const CgmEnumRow &row = rti_state.enums[rows[i]];
+        const CgmEnumRow &row = enums[rows[i]];
         if (row.length == n && memcmp(row.keyword, word, n) == 0)
             return i;
     }
@@ -268,8 +271,11 @@ int RTIP_MatchEnumRows(const char *word, size_t n, const uint8_t *rows, int coun
 
 int RTIP_MatchElementRows(const char *word, size_t n, const uint8_t *rows, int count)
 {
+    const CgmKeywordRow *elements;
+    const CgmEnumRow *enums;
+    RTI_GetKeywordTables(&elements, &enums);
     for (int i = 0; i < count; i++) {
-        const CgmKeywordRow &row = rti_state.keywords[rows[i]];
+        const CgmKeywordRow &row = elements[rows[i]];
         if (row.length == n && memcmp(row.keyword, word, n) == 0)
             return i;
     }

@@ -437,3 +437,35 @@ TEST_F(RtiDecodeTest, VdcInEveryPrecision)
         }
     }
 }
+
+namespace {
+
+int on_noop(CgmElementRecord *r, uint32_t skipped)
+{
+    seen.value = int32_t(skipped);
+    return result(r);
+}
+
+} // namespace
+
+TEST_F(RtiDecodeTest, NoopCountsTheBytesItSkips)
+{
+    struct Case { const char *name; Bytes file; int32_t skipped; };
+    const Case cases[] = {
+        {"five bytes and a pad byte", BinCgm().begin().el(0, 0, Bytes(5, 7)).end().b, 6},
+        {"two partitions, the last odd", BinCgm().begin().parts(0, 0, {Bytes(4, 1), Bytes(3, 2)})
+             .end().b, 8},
+        {"clear text", {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        seen.value = -1;
+        int rc = c.file.empty()
+                     ? parse("noop.txt", std::string("BEGMF 'x'; NOOP; ENDMF;"), CGM_NOOP,
+                             RTI_Callback(on_noop))
+                     : parse("noop", c.file, CGM_NOOP, RTI_Callback(on_noop));
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(seen.value, c.skipped);
+    }
+}

@@ -166,3 +166,31 @@ TEST(RtiTextTokens, Words)
         EXPECT_EQ(t.pos, c.pos);
     }
 }
+
+TEST(RtiTextTokens, KeywordParameters)
+{
+    int32_t type = -1, value = -1;
+    struct Case { const char *in; int found; int32_t type, value; };
+    const Case cases[] = {
+        {"LINETYPE BUNDLED", 1, 0, 1},
+        {"CHAREXP INDIV", 1, 8, 0},
+        {"char_expan, indiv", 1, 8, 0},
+        {"ALLEDGE BUNDLED", 1, 23, 1},
+        {"LINE BUNDLED", 0, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        RtiText t = text(c.in);
+        type = value = -1;
+        ASSERT_EQ(RTIP_ReadAsfPair(&t, &type, &value), c.found);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(value, c.value);
+    }
+    RtiText t = text("0 0 CLOSEVIS");
+    CgmPolygonVertex v{};
+    ASSERT_EQ(RTIP_ReadEdgePoint(&t, 0, &v), 1);
+    EXPECT_EQ(v.edge, 3);
+    t = text(" , CHORD");
+    ASSERT_EQ(RTIP_ReadCloseType(&t, &type), 1);
+    EXPECT_EQ(type, 1);
+}
