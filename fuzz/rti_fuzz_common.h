@@ -178,9 +178,16 @@ inline void listen(int f)
     on({CGM_APSATTR}, RTI_Callback(apsattr));
 }
 
+// The input file of this process, removed when the process exits.
+struct InputFile {
+    std::string path = "/tmp/rti_fuzz_" + std::to_string(getpid()) + ".cgm";
+    ~InputFile() { remove(path.c_str()); }
+};
+
 inline void run(const uint8_t *data, size_t size)
 {
-    static const std::string path = "/tmp/rti_fuzz_" + std::to_string(getpid()) + ".cgm";
+    static const InputFile input;
+    const std::string &path = input.path;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         return;
