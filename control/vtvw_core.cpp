@@ -32,6 +32,19 @@ static int core_fail_window(NI_Handle window)
     return 0;
 }
 
+static int core_is_window(NI_Handle window)
+{
+    return NI_IsWindow(window);
+}
+
+static int core_sheet_count(NI_Handle window)
+{
+    int count = 0;
+    if (!NI_IsWindow(window) || NI_GetSheetCount((NiWindow *)window, &count) != 0)
+        return 0;
+    return count;
+}
+
 static int core_execute(const char *command)
 {
     BshInterpreter *interp = NC_GetCommandInterp();
@@ -170,8 +183,8 @@ const VtvwCoreOps vtvw_core_ops = {
     .create_core_window    = core_create_core_window,
     .configure_core_window = core_configure_core_window,
     .close_window          = core_fail_window,
-    .is_window             = core_fail_window,
-    .sheet_count           = core_fail_window,
+    .is_window             = core_is_window,
+    .sheet_count           = core_sheet_count,
     .close_sheets          = core_fail_window,
     .execute               = core_execute,
     .has_app_record        = core_has_app_record,
