@@ -11,6 +11,7 @@
 VtvwState vtvw_state = {
     .module       = nullptr,
     .core         = &vtvw_core_ops,
+    .coreTried    = false,
     .coreStarted  = false,
     .browserMajor = 5,
     .browserMinor = 0,
@@ -38,16 +39,17 @@ void VTVW_AttachProcess(HINSTANCE module)
 // unsafe under the loader lock, so it runs when the first instance is made.
 void VTVW_StartCore()
 {
-    if (vtvw_state.coreStarted)
+    if (vtvw_state.coreTried)
         return;
-    vtvw_state.coreStarted = true;
+    vtvw_state.coreTried = true;
     if (!GetModuleHandleW(L"vtvw"))
         return;   // loaded under another name: no core
     HWND edit = CreateWindowExW(0, L"EDIT", L"VTVWWindow", 0, 0, 0, 0, 0, nullptr, nullptr,
                                 vtvw_state.module, nullptr);
     if (!edit)
         return;
-    vtvw_state.core->start_runtime(vtvw_state.module, edit, "", NC_HOST_ACTIVEX);
+    vtvw_state.coreStarted =
+        vtvw_state.core->start_runtime(vtvw_state.module, edit, "", NC_HOST_ACTIVEX) == 1;
     DestroyWindow(edit);
     // The default-viewer prompt belongs to the property page's dialog; it is
     // asked only when not associated and not suppressed.

@@ -79,7 +79,8 @@ extern const VtvwCoreOps vtvw_core_ops;   // the table the module uses by defaul
 struct VtvwState {
     HINSTANCE                 module;          // this DLL (the exe in tests)
     const VtvwCoreOps        *core;            // never null
-    bool                      coreStarted;
+    bool                      coreTried;       // start-up ran (once per process)
+    bool                      coreStarted;     // and succeeded: the core is ended at detach
     int                       browserMajor;    // 5.0 until read
     int                       browserMinor;
     std::vector<CVectoview *> instances;       // registered instances, in order; borrowed
@@ -99,6 +100,8 @@ void    VTVW_UnregisterFileAssociation();
 bool    VTVW_IsCgmAssociated();
 bool    VTVW_ShouldAskDefaultViewer();
 void    VTVW_ReadBrowserVersion();
+// Shows the text (a blank for none) in the status bar of the current instance's frame.
+void    VTVW_SetContainerStatusText(const char *text);
 void    VTVW_EnterRegisteredFolder();
 std::u16string VTVW_ModulePath();
 std::u16string VTVW_GuidText(REFGUID guid);

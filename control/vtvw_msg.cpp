@@ -50,8 +50,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// The control's status-bar text through the current instance's frame.
-void set_container_status_text(const char *text)
+}   // namespace
+
+void VTVW_SetContainerStatusText(const char *text)
 {
     CVectoview *c = vtvw_state.current;
     if (!c || !c->m_inPlaceSite)
@@ -72,8 +73,6 @@ void set_container_status_text(const char *text)
     SysFreeString(wide);
     frame->Release();
 }
-
-}   // namespace
 
 ATOM VTVW_RegisterWindowClass()
 {
@@ -244,13 +243,13 @@ int CVectoview::ShowMenuHelp(int id)
 {
     const char *help = vtvw_state.core->menu_item_status_help(id);
     if (help) {
-        set_container_status_text(help);
+        VTVW_SetContainerStatusText(help);
         return 1;
     }
     char ready[64] = "";
     HINSTANCE module = vtvw_state.module ? vtvw_state.module : GetModuleHandleW(nullptr);
     LoadStringA(module, READY_STRING, ready, sizeof ready);
-    set_container_status_text(ready);
+    VTVW_SetContainerStatusText(ready);
     return 1;
 }
 
