@@ -273,6 +273,23 @@ TEST_F(Container, EventsReachEveryConnectedSink)
     cpc->Release();
 }
 
+TEST_F(Container, DataObjectGivesTheControlAsAnEnhancedMetafile)
+{
+    IDataObject *data = nullptr;
+    ASSERT_EQ(disp->QueryInterface(IID_IDataObject, (void **)&data), S_OK);
+    FORMATETC emf = {CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+    FORMATETC text = {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    EXPECT_EQ(data->QueryGetData(&emf), S_OK);
+    EXPECT_EQ(data->QueryGetData(&text), DV_E_FORMATETC);
+    STGMEDIUM medium = {};
+    ASSERT_EQ(data->GetData(&emf, &medium), S_OK);
+    EXPECT_EQ(medium.tymed, DWORD(TYMED_ENHMF));
+    EXPECT_NE(medium.hEnhMetaFile, nullptr);
+    ReleaseStgMedium(&medium);
+    EXPECT_EQ(data->GetData(&text, &medium), DV_E_FORMATETC);
+    data->Release();
+}
+
 TEST_F(Container, QuickActivateConnectsTheSinks)
 {
     IQuickActivate *qa = nullptr;

@@ -182,3 +182,36 @@ TEST(Registration, DefaultViewerQuestion)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(Registration, AttachMovesIntoTheRegisteredFolder)
+{
+    const std::u16string key = u"CLSID\\" + clsid + u"\\InprocServer32";
+    std::string saved = Value(HKEY_CLASSES_ROOT, key);
+    WCHAR before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    struct Case { const char *name; const char *registered; const char *cwd; };
+    const Case cases[] = {
+        {"folder and file name", "C:\\windows\\vtvw.dll", "C:\\windows"},
+        {"nine characters", "\\vtvw.dll", nullptr},   // too short: stays where it was
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentDirectoryW(before);
+        std::u16string v = U(c.registered);
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, (LPCWSTR)key.c_str(), nullptr, REG_SZ,
+                                  v.c_str(), DWORD((v.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        VTVW_EnterRegisteredFolder();
+        WCHAR now[MAX_PATH] = {};
+        GetCurrentDirectoryW(MAX_PATH, now);
+        EXPECT_EQ(TestNarrow(now), c.cwd ? c.cwd : TestNarrow(before));
+    }
+    SetCurrentDirectoryW(before);
+    std::u16string v = U(saved.c_str());
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, (LPCWSTR)key.c_str(), nullptr, REG_SZ, v.c_str(),
+                    DWORD((v.size() + 1) * 2));
+}
+
+}   // namespace
