@@ -265,6 +265,11 @@ struct NiStatRow {
 int  NI_GetSheetStatistics(NiSheet *s, int32_t totals[NI_STAT_COUNTERS], NiStatRow **rows,
                            int *row_count);
 
+// ---- Callout label placement ------------------------------------------------------------------
+int  NI_PlaceCalloutText(QlCallout *callout, int centred);
+int  NI_AnchorCalloutText(QlCallout *callout);
+int  NI_AttachCalloutText(QlCallout *callout, int on);
+
 // ---- Callout arrow, bubble and halo -------------------------------------------------------------
 int   NI_LeaderPointAtLength(const QlPoint *pts, int count, float length, float out[2]);
 int   NI_CalloutArrowHead(const QlPolylineBody *leader, const QlText *label, QlPoint out[4],

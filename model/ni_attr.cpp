@@ -185,7 +185,7 @@ int NI_PutTextAttributes(NI_Handle h, const QlTextProps *block, uint32_t mask)
         ni_compute_object_box((NiObject *)h, 0);
     } else if (k == NI_KIND_CALLOUT) {
         NiObject *o = (NiObject *)h;
-        NI_AttachCalloutText(o->owner, o);
+        NI_PlaceCalloutText(o->body.callout, ni_owner_center_text(o->owner));
         ni_compute_object_box(o, 0);
     }
     if (NiSheet *s = ni_owner_sheet(h)) {

@@ -4,6 +4,7 @@
 // their points (release them with QL_DestroyPolyline); the bubble's five
 // points live in one process-wide table: release a bubble record with
 // NI_ClearPolylineRecord only, never as heap.
+#include "geo.h"
 #include "ni_int.h"
 #include "ql_object.h"
 
@@ -196,5 +197,83 @@ int NI_MakeHaloRecord(DidDevice *dev, NiSheet *sheet, DidNamedColor *colour,
     }
     out->line.width = w;
     QL_PolylineExtent(out);
+    return 0;
+}
+
+// ---- Label placement ---------------------------------------------------------------------
+
+int ni_owner_center_text(void *owner)
+{
+    NiSheet *s = owner ? ni_owner_sheet(owner) : nullptr;
+    return (s && s->window) ? (int)s->window->props.center_text : 0;
+}
+
+static void set_justification(QlCallout *c, uint32_t code)
+{
+    c->text.justification = code;
+    QL_JustificationToAlignment(code, &c->text.halign, &c->text.valign);
+}
+
+int NI_AnchorCalloutText(QlCallout *c)
+{
+    if (!c || !c->body.leader.points || c->body.leader.count < 2)
+        return 1;
+    QlPoint *p = c->body.leader.points;
+    int n = c->body.leader.count;
+    float m = 0.3f * c->text.height;
+    DidPoint at;
+    uint32_t code;
+    QL_LeaderTextAnchor(DidPoint{p[n - 2].x, p[n - 2].y}, DidPoint{p[n - 1].x, p[n - 1].y}, m,
+                        &at, &code);
+    c->body.label.x = at.x;
+    c->body.label.y = at.y;
+    set_justification(c, code);
+    return 0;
+}
+
+int NI_PlaceCalloutText(QlCallout *c, int centred)
+{
+    if (!c || !c->body.leader.points || c->body.leader.count < 2)
+        return 1;
+    QlPoint *p = c->body.leader.points;
+    int n = c->body.leader.count;
+    float m = 0.3f * c->text.height;
+    if (centred) {
+        QlText t{};
+        t.body = c->body.label;
+        t.text = c->text;
+        t.box = QlBox{c->body.label.x, c->body.label.y, c->body.label.x, c->body.label.y};
+        QL_ComputeTextExtent(&t);
+        DidPoint a = {t.box.xmin - m, t.box.ymin - m}, b = {t.box.xmax + m, t.box.ymax + m};
+        DidPoint hit;
+        if (GEO_SegmentCrossesBox(&hit, DidPoint{p[n - 2].x, p[n - 2].y},
+                                  DidPoint{p[n - 1].x, p[n - 1].y}, a, b)) {
+            p[n - 1].x = hit.x;
+            p[n - 1].y = hit.y;
+        }
+        return 0;
+    }
+    p[n - 1].x = c->body.label.x;
+    p[n - 1].y = c->body.label.y;
+    return NI_AnchorCalloutText(c);
+}
+
+int NI_AttachCalloutText(QlCallout *c, int on)
+{
+    if (!c)
+        return 1;
+    if (on) {
+        if (c->text.justification != 4) {
+            set_justification(c, 4);
+            NI_PlaceCalloutText(c, 1);
+        }
+        return 0;
+    }
+    if (c->text.justification == 4) {
+        NI_PlaceCalloutText(c, 0);
+        uint32_t code = c->text.justification;
+        set_justification(c, (code >= 6 && code <= 8) ? 7 : 1);
+        QL_CalloutExtent(c);
+    }
     return 0;
 }

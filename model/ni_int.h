@@ -185,14 +185,15 @@ int  DID_ComparePatterns(const DidPattern *a, const DidPattern *b);
 // ---- Services of later parts and other subsystems --------------------------------------------
 int  NI_LoadCgm(const char *path, NiSheet *sheet);
 int  NI_LoadStartupCgm(NiSheet *sheet);
-int  NI_AttachCalloutText(void *owner, NiObject *callout);
 int  NI_SymbolInstanceMatrix(const QlSymbolBody *body, DidMatrix *out);
 int  NI_EnsureImportRecord(NiSheet *sheet);
 void NGK_FreeImportRecord(NgkImportRecord *record, int with_header, int free_record);
 DidNamedColor *NGK_ImportBackground(NgkImportRecord *record);
 int  CFG_FindSupportFile(const char *name, int kind, char *path);
 void RGN_Free(void *region);
-NiGroup *ni_object_group(NiObject *o);                   // the object's group word
+NiGroup *ni_object_group(NiObject *o);
+// The centre-text flag of the window that owns the sheet of an owner (0 when none).
+int      ni_owner_center_text(void *owner);                   // the object's group word
 // The CGM writer's save options as the callout halo reads them.
 int  ni_writer_scale_to_window();
 int  ni_writer_page(float *page, float *extent_width);

@@ -159,7 +159,7 @@ int NI_SetObjectBody(void *owner, NiObject *o, const void *body, int copy)
         if (!copy_record(kind, target, body, QL_REC_ALL))
             return ni_fail(NI_E_NO_MEMORY);
         if (kind == NI_KIND_CALLOUT)
-            NI_AttachCalloutText(owner, o);
+            NI_AttachCalloutText(o->body.callout, ni_owner_center_text(owner));
     }
     float scale = 0;
     NiSheet *s = owner ? ni_owner_sheet(owner) : nullptr;

@@ -13,12 +13,6 @@ int NI_LoadStartupCgm(NiSheet *)
     return ni_fail(NI_E_CGM_READ);
 }
 
-// Callout label placement.
-int NI_AttachCalloutText(void *, NiObject *)
-{
-    return 1;
-}
-
 // Symbol instance matrix.
 int NI_SymbolInstanceMatrix(const QlSymbolBody *, DidMatrix *out)
 {

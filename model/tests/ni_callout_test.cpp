@@ -52,3 +52,29 @@ TEST(NiCallout, BubbleAndWriterScale)
     EXPECT_EQ(NI_IsWriterScaledToWindow(), 0);
     EXPECT_EQ(NI_GetWriterScale(), 1.0f);
 }
+
+TEST(NiCallout, LabelBeyondTheLeader)
+{
+    QlPoint leader[2] = {{0, 0, 0}, {10, 0, 0}};
+    QlCallout c{};
+    c.body.leader.points = leader;
+    c.body.leader.count = 2;
+    c.body.label.x = 12;
+    c.body.label.y = 0;
+    c.text.height = 1;
+    c.text.justification = 4;
+    ASSERT_EQ(NI_AttachCalloutText(&c, 0), 0);
+    // The leader ends at the old location; the label sits 0.3 heights beyond it.
+    EXPECT_EQ(leader[1].x, 12.0f);
+    EXPECT_NEAR(c.body.label.x, 12.3f, 1e-5);
+    EXPECT_EQ(c.text.justification, 1u);         // anchor code 2 becomes 1
+    EXPECT_EQ(c.text.halign, 1u);
+    EXPECT_EQ(c.text.valign, 3u);
+
+    ASSERT_EQ(NI_AttachCalloutText(&c, 1), 0);
+    EXPECT_EQ(c.text.justification, 4u);
+    EXPECT_EQ(c.text.halign, 2u);
+    float x = leader[1].x;
+    ASSERT_EQ(NI_AttachCalloutText(&c, 1), 0);   // second call: nothing changes
+    EXPECT_EQ(leader[1].x, x);
+}
