@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const CgmString names[] = {{1, "S"}, {1, "Z"}, {1, "I"}, {1, "B"}};
     const CgmCharSetListArgs list{4, types, names};
     const CgmString s{uint32_t(size), reinterpret_cast<const char *>(data)};
+    // Table lookups are linear: a short text keeps each run quick.
+    const CgmString head{uint32_t(size < 64 ? size : 64), s.text};
     for (int set = 0; set <= 5; set++) {
         char16_t *wide = nullptr;
-        if (CVT_CgmStringToWide(&wide, &s, &list, set, 5 - set) == 0 && wide) {
+        if (CVT_CgmStringToWide(&wide, &head, &list, set, 5 - set) == 0 && wide) {
             CVT_Wide2CgmText(wide, &list, 1, 4);
             CgmString back{};
             CVT_WideToCgmString(&back, wide, &list, set, 4);
@@ -43,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     char16_t *wide = nullptr;
     CVT_Utf8ToWide(&wide, &s);
+    free(wide);
+    wide = nullptr;
+    CVT_CgmStringToWide(&wide, &s, &list, 3, 3);   // UTF-8 over the whole input
     free(wide);
     char *text = nullptr;
     CVT_CgmStringToText(&text, &s);
