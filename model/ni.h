@@ -212,6 +212,8 @@ void NI_FreeGroup(NiGroup *g);
 int  NI_UpdateExtent(NI_Handle object);
 int  NI_InvalidateSheetExtent(NI_Handle sheet);
 int  NI_UpdateSymbolExtent(QlSymbolInstance *r);
+int  NI_SymbolInstanceMatrix(const QlSymbolBody *body, DidMatrix *out);
+int  NI_GetSymbolMatrix(NI_Handle object, DidMatrix *out);
 
 // ---- Undo lists --------------------------------------------------------------------------------
 int  NI_InitUndoList(NiUndoList *l, uint32_t limit);

@@ -236,6 +236,24 @@ int QL_TileArrayExtent(QlTileArray *r)
     return 1;
 }
 
+// Maps the definition's coordinates into the instance's sheet.
+int NI_SymbolInstanceMatrix(const QlSymbolBody *b, DidMatrix *out)
+{
+    if (!b || !out)
+        return 1;
+    *out = DidMatrix{b->base_x * b->sx, b->base_y * b->sx, b->up_x * b->sy, b->up_y * b->sy,
+                     b->x, b->y};
+    return 0;
+}
+
+int NI_GetSymbolMatrix(NI_Handle h, DidMatrix *out)
+{
+    ni_ok();
+    if (!h || !out || ni_kind(h) != NI_KIND_SYMBOL)
+        return ni_fail(NI_E_BAD_HANDLE);
+    return NI_SymbolInstanceMatrix(&((NiObject *)h)->body.symbol.body, out);
+}
+
 int NI_UpdateSymbolExtent(QlSymbolInstance *r)
 {
     if (!r || !r->body.symbol) {

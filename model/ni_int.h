@@ -185,7 +185,6 @@ int  DID_ComparePatterns(const DidPattern *a, const DidPattern *b);
 // ---- Services of later parts and other subsystems --------------------------------------------
 int  NI_LoadCgm(const char *path, NiSheet *sheet);
 int  NI_LoadStartupCgm(NiSheet *sheet);
-int  NI_SymbolInstanceMatrix(const QlSymbolBody *body, DidMatrix *out);
 int  NI_EnsureImportRecord(NiSheet *sheet);
 void NGK_FreeImportRecord(NgkImportRecord *record, int with_header, int free_record);
 DidNamedColor *NGK_ImportBackground(NgkImportRecord *record);

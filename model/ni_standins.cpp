@@ -13,14 +13,6 @@ int NI_LoadStartupCgm(NiSheet *)
     return ni_fail(NI_E_CGM_READ);
 }
 
-// Symbol instance matrix.
-int NI_SymbolInstanceMatrix(const QlSymbolBody *, DidMatrix *out)
-{
-    if (out)
-        *out = DidMatrix{};
-    return 1;
-}
-
 // CGM writer save options: no save is running, so no option is set.
 int ni_writer_scale_to_window()
 {

@@ -289,3 +289,28 @@ TEST(QlRecords, Dump)
     EXPECT_NE(out.find("      location = 1.50000\n"), std::string::npos);
     EXPECT_NE(out.find("      text = AB\n"), std::string::npos);
 }
+
+TEST_F(NiObjectTest, SymbolInstanceBox)
+{
+    NiSheet *def = sheet(window(), NI_SHEET_BASE, "def");
+    def->extent = {0, 0, 2, 1};
+    QlSymbolInstance inst{};
+    inst.body.symbol = def;
+    inst.body.x = 10;
+    inst.body.y = 5;
+    inst.body.sx = 2;
+    inst.body.sy = 3;
+    inst.body.up_y = 1;
+    inst.body.base_x = 1;
+    ASSERT_EQ(NI_UpdateSymbolExtent(&inst), 0);
+    EXPECT_EQ(inst.box.xmin, 10.0f);
+    EXPECT_EQ(inst.box.xmax, 14.0f);
+    EXPECT_EQ(inst.box.ymax, 8.0f);
+    inst.body.symbol = nullptr;
+    EXPECT_EQ(NI_UpdateSymbolExtent(&inst), 1);
+    EXPECT_ERROR(NI_E_NULL_ARG);
+    EXPECT_EQ(inst.box.xmax, 14.0f);              // unchanged
+    DidMatrix m;
+    EXPECT_EQ(NI_GetSymbolMatrix(def, &m), 1);
+    EXPECT_ERROR(NI_E_BAD_HANDLE);
+}
