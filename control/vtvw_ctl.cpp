@@ -180,9 +180,12 @@ void CVectoview::ConfigureCoreWindow(HWND native, NI_Handle window, int width, i
 {
     if (!window)
         return;
-    NC_SetEventAction(m_eventAction);
-    // Kind, menubar, naming, redline sequence, size and drawing defaults are
-    // the core window's own configuration.
+    if (NcWindowRecord *record = NC_GetWindowData(window)) {
+        record->windowKind = 3;   // a viewer redline window
+        NC_SetEventAction(m_eventAction);
+    }
+    // Menubar, viewer words, palette, name, redline sequence, size, drawing
+    // defaults and the "ni_handle" property: the core window's configuration.
     vtvw_state.core->configure_core_window(native, window, width, height);
     vtvw_state.core->set_active_host(window);
 }
