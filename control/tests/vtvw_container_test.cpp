@@ -273,6 +273,30 @@ TEST_F(Container, EventsReachEveryConnectedSink)
     cpc->Release();
 }
 
+TEST_F(Container, ModuleStaysWhileObjectsOrLocksLive)
+{
+    HMODULE module = GetModuleHandleW(L"vtvw.dll");
+    ASSERT_NE(module, nullptr);
+    auto canUnload = (HRESULT(WINAPI *)())GetProcAddress(module, "DllCanUnloadNow");
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE);   // the fixture's control lives
+    IClassFactory *factory = nullptr;
+    ASSERT_EQ(CoGetClassObject(CLSID_Vectoview, CLSCTX_INPROC_SERVER, nullptr,
+                               IID_IClassFactory, (void **)&factory),
+              S_OK);
+    ole->Close(OLECLOSE_NOSAVE);
+    ole->Release();
+    ole = nullptr;
+    disp->Release();
+    disp = nullptr;
+    EXPECT_EQ(canUnload(), S_OK);
+    factory->LockServer(TRUE);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    factory->LockServer(FALSE);
+    EXPECT_EQ(canUnload(), S_OK);
+    factory->Release();
+}
+
 TEST_F(Container, DataObjectGivesTheControlAsAnEnhancedMetafile)
 {
     IDataObject *data = nullptr;
