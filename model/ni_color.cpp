@@ -2,6 +2,7 @@
 // colour. Attribute blocks hold entries of their owner's table, so a colour is
 // always a name with an RGB value; nothing is ever removed from a table here.
 #include "ni_int.h"
+#include "cvt.h"
 #include "rti.h"
 #include "ni_int.h"
 
@@ -346,17 +347,10 @@ static int md_description(CgmElementRecord *, const CgmString *s)
 {
     free(md_text);
     md_text = nullptr;
-    // 8-bit text: the bytes as they stand.
-    size_t n = s && s->text ? s->length : 0;
-    char *t = (char *)malloc(n + 1);
-    if (!t) {
+    if (CVT_CgmStringToText(&md_text, s) != CVT_OK) {
         md_failed = true;
         return 0;
     }
-    if (n)
-        memcpy(t, s->text, n);
-    t[n] = 0;
-    md_text = t;
     return 1;
 }
 
