@@ -3,6 +3,7 @@
 // children, reference holds, enumeration texts). One static record; the
 // context pointer is null while no context exists.
 #include "ni_int.h"
+#include "ni_draw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,7 @@ static void teardown()
 
 int NI_Term()
 {
+    ni_draw_reset();
     if (!ni_ctx)
         return 0;
     teardown();
