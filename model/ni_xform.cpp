@@ -268,7 +268,8 @@ int NI_ApplySymbolTransform(DidDevice *dev, NiObject *o)
     DidMatrix inv;
     if (!invert(c, &inv))
         inv = DidMatrix{1, 0, 0, 1, 0, 0};   // singular: nothing sensible to map back
-    return DID_SetTransform(dev, &c, &inv, 0) ? 0 : 1;
+    DID_SetTransform(dev, &c, &inv, 0);   // answers 0 whenever the clip is not mapped
+    return 0;
 }
 
 static DidMatrix multiply(const DidMatrix &l, const DidMatrix &r)   // l after r
