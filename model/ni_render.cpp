@@ -319,7 +319,7 @@ int NI_DrawCallout(DidDevice *dev, int recoloured, NiObject *o, int attribute_mo
             QlPolyline halo{};
             if (NI_MakeHaloRecord(dev, s, w->props.background, &c->line, &leader, &halo) == 0) {
                 DID_DrawAreaObject(dev, &halo, 0, 3, attribute_mode, 0);
-                NI_ClearPolylineRecord(0, &halo);
+                QL_DestroyPolyline(&halo, 0);
             }
         }
         DID_SetColorOverride(dev, mode, rgb);
@@ -331,7 +331,7 @@ int NI_DrawCallout(DidDevice *dev, int recoloured, NiObject *o, int attribute_mo
             QlPolyline arrow{};
             if (NI_MakeArrowRecord(head, c->line.color, &arrow) == 0) {
                 r = DID_DrawAreaObject(dev, &arrow, 0, 3, attribute_mode, 0);
-                NI_ClearPolylineRecord(0, &arrow);
+                free(arrow.body.points);
             }
         }
         c->body.leader.points[0] = first;
