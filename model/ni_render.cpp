@@ -281,6 +281,7 @@ int NI_DrawCallout(DidDevice *dev, int recoloured, NiObject *o, int attribute_mo
         return 0;
     NiSheet *s = ni_owner_sheet(o);
     NiWindow *w = s ? s->window : nullptr;
+    NI_AttachCalloutText(c, w ? (int)w->props.center_text : 0);
     bool has_leader = c->body.leader.count >= 2 && c->body.leader.points;
     bool has_label = c->body.label.text && c->body.label.text[0];
     if (!has_leader && !has_label)
