@@ -7,7 +7,14 @@
 #include "ni_int.h"
 #include "ql_object.h"
 
-static const DidDeviceOps null_ops = {.version = DID_OPS_VERSION};
+// Every slot empty: each wrapper succeeds without effect.
+static DidDeviceOps null_ops_table()
+{
+    DidDeviceOps ops{};
+    ops.version = DID_OPS_VERSION;
+    return ops;
+}
+static const DidDeviceOps null_ops = null_ops_table();
 
 static void BM_DrawWindow100k(benchmark::State &state)
 {

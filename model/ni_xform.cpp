@@ -96,7 +96,7 @@ static int length_args(float *out)
 static int matrix_point(NI_Handle h, bool inverse, float out[2], const float p[2])
 {
     ni_ok();
-    DidMatrix m;
+    DidMatrix m{};
     if (point_args(out, p) || window_matrix(h, inverse, &m))
         return 1;
     DidPoint q = map(m, p[0], p[1]);
@@ -161,7 +161,7 @@ int NI_DeviceToSheet(NiSheet *s, float out[2], const float p[2])
 static int matrix_length(NI_Handle h, bool inverse, float *out, float length)
 {
     ni_ok();
-    DidMatrix m;
+    DidMatrix m{};
     if (length_args(out) || window_matrix(h, inverse, &m))
         return 1;
     *out = length * (m.a + m.c);
@@ -256,7 +256,7 @@ static bool invert(const DidMatrix &m, DidMatrix *out)
 
 int NI_ApplySymbolTransform(DidDevice *dev, NiObject *o)
 {
-    DidMatrix m;
+    DidMatrix m{};
     if (!dev || NI_GetSymbolMatrix(o, &m))
         return 1;
     NiSheet *s = ni_owner_sheet(o);
@@ -289,7 +289,7 @@ int NI_IsometricTransform(int plane, float cx, float cy, int inverse, DidMatrix 
     float r = k * angles[plane][1] / 30.0f * 0.5235988f;
     DidMatrix to_origin{1, 0, 0, 1, -cx, -cy}, back{1, 0, 0, 1, cx, cy};
     DidMatrix rot{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
-    DidMatrix m;
+    DidMatrix m{};
     if (inverse == 1) {
         float K = std::cos(A);
         DidMatrix shear{1, 0, K * std::tan(A), K, 0, 0};
