@@ -104,7 +104,6 @@ int NI_SheetToWorldLength(NI_Handle h, float *out, float length);
 int NI_SheetToDeviceLength(NiSheet *s, float *out, float length);
 int NI_DeviceToSheetLength(NiSheet *s, float *out, float length);
 int NI_SheetToDeviceMatrix(NiSheet *s, const DidMatrix *window, DidMatrix *out);
-int NI_GetSymbolMatrix(NiObject *o, DidMatrix *out);
 int NI_ApplySymbolTransform(DidDevice *dev, NiObject *instance);
 int NI_IsometricTransform(int plane, float cx, float cy, int inverse, DidMatrix *out);
 void NI_TransformDirection(float v[2], float *length, const DidMatrix *m);

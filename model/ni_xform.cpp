@@ -221,28 +221,6 @@ int NI_SheetToDeviceMatrix(NiSheet *s, const DidMatrix *m, DidMatrix *out)
 
 // ---- Symbol and isometric matrices ---------------------------------------------------------
 
-int NI_SymbolInstanceMatrix(const QlSymbolBody *b, DidMatrix *out)
-{
-    if (!out)
-        return 1;
-    *out = DidMatrix{};
-    if (!b)
-        return 1;
-    *out = DidMatrix{b->base_x * b->sx, b->base_y * b->sx, b->up_x * b->sy, b->up_y * b->sy,
-                     b->x, b->y};
-    return 0;
-}
-
-int NI_GetSymbolMatrix(NiObject *o, DidMatrix *out)
-{
-    ni_ok();
-    if (out)
-        *out = DidMatrix{};
-    if (!o || !out || o->kind != NI_KIND_SYMBOL)
-        return ni_fail(NI_E_BAD_HANDLE);
-    return NI_SymbolInstanceMatrix(&o->body.symbol.body, out);
-}
-
 // The inverse of m, or false when m is singular.
 static bool invert(const DidMatrix &m, DidMatrix *out)
 {
