@@ -50,6 +50,9 @@ int NI_DrawSymbolInstance(DidDevice *dev, NiObject *instance, NiPollFn poll, voi
                           uint32_t options, NiDrawFilter filter, void *filter_arg,
                           NiDrawHook hook, int selection_mode);
 
+// Picture extent recorded at import: 1 when copied/recorded, 0 when none.
+int  NI_GetPictureExtent(NiSheet *s, float out[4]);
+int  NI_SetPictureExtent(NiSheet *s, const float *extent);
 int  NI_GetFlashPending();
 int  NI_SetFlashPending(int value);
 int  NI_SetTextHalos(int on);
