@@ -320,6 +320,22 @@ int NI_DrawCallout(DidDevice *dev, int recoloured, NiObject *o, int attribute_mo
             QlPolyline halo{};
             if (NI_MakeHaloRecord(dev, s, w->props.background, &c->line, &leader, &halo) == 0) {
                 DID_DrawAreaObject(dev, &halo, 0, 3, attribute_mode, 0);
+                if (arrows) {
+                    // The arrow's halo: the head with its base lengthened by half
+                    // the halo's width at each end; the head itself keeps its size.
+                    QlPoint wide[4];
+                    memcpy(wide, head, sizeof wide);
+                    if (NI_ExtendArrowBase(0, wide, &halo) == 0) {
+                        QlPoint *leader_points = halo.body.points;
+                        int leader_count = halo.body.count;
+                        halo.body.points = wide;
+                        halo.body.count = 4;
+                        QL_PolylineExtent(&halo);
+                        DID_DrawAreaObject(dev, &halo, 0, 3, attribute_mode, 0);
+                        halo.body.points = leader_points;
+                        halo.body.count = leader_count;
+                    }
+                }
                 QL_DestroyPolyline(&halo, 0);
             }
         }

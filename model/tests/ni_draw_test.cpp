@@ -141,11 +141,17 @@ TEST_F(NiDrawWalkTest, SelectionDisplayModes)
     o->body.polyline.body.points[0].flag = 1;
     o->body.polyline.body.points[1].flag = 1;
     o->body.polyline.fill.interior_style = 7;
-    struct Case { const char *name; uint32_t flags; int draws; };
+    NiGroup g{};
+    g.kind = NI_KIND_GROUP;
+    g.sheet = s;
+    g.props.visibility = 1;
+    g.props.color = (char *)"blue";     // selection colour wins over the group's
+    o->body.polyline.group = &g;
+    struct Case { const char *name; uint32_t flags; int draws; int style; };
     const Case cases[] = {
-        {"outline after", 0, 2},
-        {"recoloured", 0x80, 1},
-        {"unchanged", 0x800, 1},
+        {"outline after", 0, 2, 2},      // group-recoloured: mask drawn solid
+        {"recoloured", 0x80, 1, 2},
+        {"unchanged", 0x800, 1, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +159,12 @@ TEST_F(NiDrawWalkTest, SelectionDisplayModes)
         rec.calls.clear();
         NI_DrawObject(dev, w, 0, 0, 0, nullptr, 0);
         EXPECT_EQ(draws(), c.draws);
+        bool found = false;
+        for (const DidCall &call : rec.calls)
+            if (call.slot == 48 && !found) {
+                found = true;
+                EXPECT_EQ(call.args[2], c.style);
+            }
         EXPECT_EQ(o->body.polyline.fill.interior_style, 7u);
         int mode = -1;
         int32_t rgb[3];
@@ -164,6 +176,13 @@ TEST_F(NiDrawWalkTest, SelectionDisplayModes)
     rec.calls.clear();
     NI_DrawObject(dev, w, 0, 0, 0, nullptr, 0);
     EXPECT_EQ(draws(), 2);
+    g.props.color = nullptr;                 // no recolouring: the mask stays a mask
+    o->state &= ~(NI_STATE_SELECTED | NI_STATE_MARKED);
+    rec.calls.clear();
+    NI_DrawObject(dev, w, 0, 0, 0, nullptr, 0);
+    ASSERT_NE(rec.last(48), nullptr);
+    EXPECT_EQ(rec.last(48)->args[2], 7);
+    o->body.polyline.group = nullptr;
 }
 
 TEST_F(NiDrawWalkTest, OptionWordClipsAndFiltersKinds)

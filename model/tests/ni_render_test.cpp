@@ -130,13 +130,18 @@ TEST_F(NiRenderTest, CalloutWithoutLabelDrawsItsLeader)
     NiObject *o = nullptr;
     ASSERT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_CALLOUT,
                               s->objects.last, 0, c, 0, 1, 0), 0);
-    struct Case { uint32_t arrows; int draws; };
-    const Case cases[] = {{0, 1}, {1, 2}};   // the leader, then its arrowhead
+    struct Case { uint32_t arrows, halos; int draws; };
+    const Case cases[] = {
+        {0, 0, 1},   // the leader
+        {1, 0, 2},   // and its arrowhead
+        {1, 1, 4},   // each behind its halo
+    };
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.arrows);
+        SCOPED_TRACE(testing::Message() << k.arrows << k.halos);
         NiWindowProps p{};
         p.arrows = k.arrows;
-        NI_PutWindowProperties(w, &p, NI_WIN_ARROWS);
+        p.halos = k.halos;
+        NI_PutWindowProperties(w, &p, NI_WIN_ARROWS | NI_WIN_HALOS);
         rec.calls.clear();
         NI_DrawObject(dev, w, 0, 0, 0, nullptr, 0);
         EXPECT_EQ(draws(), k.draws);
