@@ -17,13 +17,6 @@
     S(NGCMD_SetBackground)                                                            \
     S(NGCMD_RotateWindow)                                                             \
     S(NGCMD_ResizeWindow)                                                             \
-    /* view commands */                                                               \
-    S(NGCMD_Zoom)                                                                     \
-    S(NGCMD_TransformView)                                                            \
-    S(NGCMD_TransformSheet)                                                           \
-    S(NGCMD_ShowSheet)                                                                \
-    S(NGCMD_SetDisplay)                                                               \
-    S(NGCMD_BoxVis)                                                                   \
     /* setting commands */                                                            \
     S(NGCMD_SetDirectory)                                                             \
     S(NGCMD_SetBrowse)                                                                \

@@ -97,7 +97,7 @@ TEST_F(Command, CommandsNotBuiltYetSaySo)
 {
     struct Case { const char *text; const char *out; };
     const Case cases[] = {
-        {"zoom -in", "[NGCMD_Zoom] ***Command zoom is not available yet***\n"},
+        {"print", "[NGCMD_Print] ***Command print is not available yet***\n"},
         {"exitvectoview", "[NGCMD_Exit] ***Command exitvectoview is not available yet***\n"},
         {"queryobject", "[VCMD_QueryObject] ***Command queryobject is not available yet***\n"},
     };
@@ -109,7 +109,7 @@ TEST_F(Command, CommandsNotBuiltYetSaySo)
     }
     // A failing handler does not stop the statements after it.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(NC_ExecuteCommand(bsh, "zoom -in; zoom -bad; echo"), 1);
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "print; print -bad; echo"), 1);
     testing::internal::GetCapturedStdout();
 }
 

@@ -1,0 +1,122 @@
+// The view commands run from command lines on a target window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cfg.h"
+#include "nc.h"
+#include "nc_command.h"
+#include "nc_view.h"
+#include "ngcmd.h"
+#include "ni.h"
+#include "../../winsys/tests/ws_recorder.h"
+
+namespace {
+
+class ViewCommand : public ::testing::Test {
+protected:
+    BshInterpreter *bsh = nullptr;
+    NcWindowRecord *record = nullptr;
+    NiWindow *window = nullptr;
+    NiSheet *sheet = nullptr;
+    void SetUp() override
+    {
+        ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0);
+        NC_SetDefaultPreferences();
+        ASSERT_EQ(NC_InitCommandInterp(NC_GetCommandTable(), 0), 1);
+        bsh = NC_GetCommandInterp();
+        record = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
+        record->windowKind = 2;
+        ASSERT_EQ(NI_CreateWindow(&window), 0);
+        NI_SetWindowUserData(window, record);
+        NC_SetCommandContext(5);
+        NC_SetTargetWindow(window);
+        NiSheetProps p{};
+        p.type = NI_SHEET_OVERLAY;
+        p.name = const_cast<char *>("s1");
+        p.scale = 1.0f;
+        p.visible = 1;
+        ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &sheet), 0);
+    }
+    void TearDown() override
+    {
+        BSH_Destroy(NC_GetCommandInterp());
+        NC_SetCommandInterp(nullptr);
+        NC_FreeCoreState();
+        NI_Term();
+        CFG_FreeSupportDirs();
+        free(record);
+    }
+    float Width()
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(window, &p, NI_WIN_ZOOM_WIDTH), 0);
+        float w = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return w;
+    }
+};
+
+TEST_F(ViewCommand, ZoomVariantsChangeTheWidth)
+{
+    WsRecorder ws;
+    struct Case {
+        const char *line;
+        float before, after;
+    } cases[] = {
+        {"zoom -in", 400, 200},
+        {"zoom -i", 400, 200},
+        {"zoom -out", 400, 800},
+        {"zoom -fit -exact", 10, 420},
+        {"zoom -f", 10, 420 * 1.02f},
+        {"zoom -sheet s1", 10, 420 * 1.02f},
+        {"zoom -page", 400, 400},   // no page defined
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        float w = c.before;
+        ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);
+        EXPECT_EQ(NC_ExecuteCommand(bsh, c.line), 1);
+        EXPECT_NEAR(Width(), c.after, 0.01);
+    }
+}
+
+TEST_F(ViewCommand, ShowSheetAndBoxVis)
+{
+    WsRecorder ws;
+    sheet->props.visible = 0;
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "showsheet -sheet s1 -nodisplay"), 1);
+    EXPECT_EQ(sheet->props.visible, 1u);
+    EXPECT_EQ(ws.Count(52), 0) << "shown without redrawing";
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "showsheet -onlytarget"), 0);
+    EXPECT_EQ(record->onlyTarget, 1);
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "showsheet -sheet nosuch"), 1);
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "showsheet"), 0) << "the sheet option is required";
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "showsheet -all -asboundary"), 1);
+    EXPECT_EQ(sheet->props.placeholder, 1u);
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "boxvis"), 1);
+    EXPECT_EQ(record->boxVisible, 1);
+    EXPECT_EQ(ws.Count(52), 1);
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "setdisplay"), 1);
+    EXPECT_EQ(ws.Count(52), 2);
+}
+
+TEST_F(ViewCommand, WithoutADrawingWindowTheHandlersSaySo)
+{
+    record->windowKind = 1;
+    const char *lines[][2] = {
+        {"zoom -in", "[NGCMD_Zoom] ***Can't get current target window***\n"},
+        {"boxvis", "[NGCMD_BoxVis] ***Can't get current target window***\n"},
+        {"showsheet -all", "[NGCMD_ShowSheet] ***Can't get current target window***\n"},
+        {"setdisplay", "[NGCMD_SetDisplay] ***Can't get current target window***\n"},
+    };
+    for (const auto &row : lines) {
+        SCOPED_TRACE(row[0]);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(NC_ExecuteCommand(bsh, row[0]), 0);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(row[1]), std::string::npos);
+    }
+}
+
+} // namespace

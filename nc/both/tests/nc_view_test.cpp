@@ -1,0 +1,329 @@
+// Views and zoom, sheet records and depth order, sheet visibility, name
+// lists, unique names and the readability check, over a live model with the
+// window system recorded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "cfg.h"
+#include "nc.h"
+#include "nc_view.h"
+#include "ni.h"
+#include "ni_msgstack.h"
+#include "../../../winsys/tests/ws_recorder.h"
+
+namespace {
+
+class View : public ::testing::Test {
+protected:
+    NcWindowRecord *record = nullptr;
+    NiWindow *window = nullptr;
+    void SetUp() override
+    {
+        ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0);
+        NC_SetDefaultPreferences();
+        record = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
+        record->windowKind = 2;
+        ASSERT_EQ(NI_CreateWindow(&window), 0);
+        NI_SetWindowUserData(window, record);
+    }
+    void TearDown() override
+    {
+        NiSheet **sheets = nullptr;
+        int n = 0;
+        if (NI_GetWindowSheets(window, &sheets, &n) == 0)
+            for (int i = 0; i < n; ++i)
+                NC_FreeSheetRecord(sheets[i]);
+        free(sheets);
+        NC_ClearMessages();
+        NC_FreeCoreState();
+        NI_Term();
+        CFG_FreeSupportDirs();
+        free(record);
+    }
+    NiSheet *Sheet(const char *name, float depth = 0, float scale = 1.0f)
+    {
+        NiSheetProps p{};
+        p.type = NI_SHEET_OVERLAY;
+        p.name = const_cast<char *>(name);
+        p.scale = scale;
+        p.visible = 1;
+        NiSheet *s = nullptr;
+        EXPECT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+        EXPECT_EQ(NC_AttachSheetRecord(s), 1);
+        NC_GetSheetRecord(s)->depth = depth;
+        NC_OrderSheetByDepth(s);
+        return s;
+    }
+    float Width()
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(window, &p, NI_WIN_ZOOM_WIDTH), 0);
+        float w = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return w;
+    }
+    std::string Order()
+    {
+        NiSheet **sheets = nullptr;
+        int n = 0;
+        std::string out;
+        NI_GetWindowSheets(window, &sheets, &n);
+        for (int i = 0; i < n; ++i)
+            out += std::string(i ? " " : "") + sheets[i]->props.name;
+        free(sheets);
+        return out;
+    }
+};
+
+TEST_F(View, BoxToViewTakesTheLimitingSide)
+{
+    struct Case {
+        const char *name;
+        float x0, y0, x1, y1, width;
+    } cases[] = {
+        {"twice as wide as tall", 0, 0, 200, 100, 200},
+        {"twice as tall as wide", 0, 0, 100, 200, 200},
+        {"corners reversed", 100, 50, -100, -50, 200},
+    };
+    WsRecorder ws;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        float w = 0, cx = 1, cy = 1;
+        EXPECT_EQ(NC_BoxToView(window, c.x0, c.y0, c.x1, c.y1, 1, &w, &cx, &cy), 0);
+        EXPECT_FLOAT_EQ(w, c.width);
+        EXPECT_FLOAT_EQ(cx, (c.x0 + c.x1) / 2);
+        EXPECT_FLOAT_EQ(cy, (c.y0 + c.y1) / 2);
+    }
+}
+
+TEST_F(View, WidthIsClampedToTheSheetsExtent)
+{
+    WsRecorder ws;
+    float w = 10;
+    EXPECT_EQ(NC_SetDisplayWidth(window, &w, 1), 0) << "no sheets, nothing stored";
+    Sheet("a");   // an empty sheet spans -210..210
+    struct Case {
+        const char *name;
+        float asked, stored;
+        int far;
+    } cases[] = {
+        {"above the maximum", 1000000.0f, 500000.0f, 0},
+        {"below 0.0002 of the extent", 0.0001f, 420 * 0.0002f, 1},
+        {"inside", 300.0f, 300.0f, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        float v = c.asked;
+        EXPECT_EQ(NC_SetDisplayWidth(window, &v, 1), 1);
+        EXPECT_FLOAT_EQ(Width(), c.stored);
+        EXPECT_EQ(record->farZoom, c.far);
+    }
+}
+
+TEST_F(View, ZoomStepDividesByTheIncrementAndInvalidates)
+{
+    Sheet("a");
+    WsRecorder ws;
+    float w = 400;
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);
+    NC_StoreZoomIncrement(2.0f);
+    EXPECT_EQ(NC_ZoomInOut(window, 0), 1);
+    EXPECT_FLOAT_EQ(Width(), 200);
+    EXPECT_EQ(ws.Count(52), 1);
+    EXPECT_TRUE(record->redisplayBits & 4);
+    EXPECT_EQ(NC_ZoomInOut(window, 1), 1);
+    EXPECT_FLOAT_EQ(Width(), 400);
+    NC_StoreZoomIncrement(1.0f);
+    EXPECT_EQ(NC_ZoomInOut(window, 0), 0);
+    EXPECT_FLOAT_EQ(Width(), 400);
+}
+
+TEST_F(View, FitTakesTheExtentsWithTheMargin)
+{
+    WsRecorder ws;
+    EXPECT_EQ(NC_ZoomToFit(window, 0), 0) << "no visible sheets";
+    Sheet("a");   // -210..210
+    EXPECT_EQ(NC_ZoomToFit(window, 0), 1);
+    EXPECT_NEAR(Width(), 420 * 1.02f, 0.01);
+    EXPECT_EQ(NC_ZoomToFit(window, 1), 1);
+    EXPECT_NEAR(Width(), 420, 0.01);
+    // The view box holds the drawing area's corners in world coordinates.
+    EXPECT_NEAR(record->viewBox[2] - record->viewBox[0], 420, 2.5);
+}
+
+TEST_F(View, PageZoomOnlyWithADefinedPage)
+{
+    Sheet("a");
+    WsRecorder ws;
+    record->page.defined = 2;
+    EXPECT_EQ(NC_ZoomToPage(window), 0);
+    record->page.defined = 1;
+    const float box[4] = {0, 0, 100, 50};
+    memcpy(record->page.pageBox, box, sizeof box);
+    EXPECT_EQ(NC_ZoomToPage(window), 1);
+    EXPECT_NEAR(Width(), 102, 0.01);
+}
+
+TEST_F(View, PageBoxWidensOnlyOutwards)
+{
+    record->page.defined = 1;
+    const float page[4] = {0, 0, 100, 300};
+    memcpy(record->page.pageBox, page, sizeof page);
+    float x0 = -10, y0 = -10, x1 = 200, y1 = 200;
+    EXPECT_EQ(NC_IncludePageBox(window, &x0, &y0, &x1, &y1), 1);
+    EXPECT_FLOAT_EQ(x0, -10);
+    EXPECT_FLOAT_EQ(y0, -10);
+    EXPECT_FLOAT_EQ(x1, 200);
+    EXPECT_FLOAT_EQ(y1, 300);
+}
+
+TEST_F(View, InvalidationHandsTheBoxAndDirectFlag)
+{
+    WsRecorder ws;
+    const float a[2] = {1, 2}, b[2] = {3, 4};
+    NC_InvalidateWindow(window, 1, a, b, 0);
+    NC_SetDoubleBuffer(1);
+    NC_InvalidateWindow(window, 0, nullptr, nullptr, 0);
+    ASSERT_EQ(ws.calls.size(), 2u);
+    EXPECT_EQ(ws.calls[0].args, (std::vector<std::string>{"ptr", "1", "ptr", "ptr", "0"}));
+    EXPECT_EQ(ws.calls[1].args, (std::vector<std::string>{"ptr", "0", "null", "null", "1"}));
+}
+
+TEST_F(View, SheetsKeepTheirDepthOrder)
+{
+    Sheet("low", 1);
+    Sheet("high", 5);
+    Sheet("mid", 3);
+    Sheet("mid2", 3);   // equal depth goes behind
+    Sheet("bottom", -1);
+    EXPECT_EQ(Order(), "bottom low mid mid2 high");
+}
+
+TEST_F(View, VisibilityListStopsAtAMissingName)
+{
+    NiSheet *a = Sheet("a");
+    NiSheet *b = Sheet("b");
+    const char *names[] = {"a", "nosuch", "b", nullptr};
+    EXPECT_EQ(NC_SetSheetVisibility(window, 1, 2, names, 0), 0);
+    EXPECT_EQ(a->props.visible, 0u);
+    EXPECT_EQ(a->props.placeholder, 1u);
+    EXPECT_EQ(b->props.visible, 1u);
+    EXPECT_EQ(NC_SetSheetVisibility(window, 0, 1, nullptr, 0), 1);
+    EXPECT_EQ(a->props.visible, 1u);
+    EXPECT_EQ(a->props.placeholder, 0u);
+}
+
+TEST_F(View, HidingTheTargetSheetDependsOnTheHost)
+{
+    NiSheet *a = Sheet("a");
+    ASSERT_EQ(NI_SetTargetSheet(a), 0);
+    struct Case {
+        int host, result;
+    } cases[] = {{0, 0}, {1, 1}, {3, 1}, {4, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        NC_SetHostKind(c.host);
+        a->props.visible = 1;
+        EXPECT_EQ(NC_SetSheetVisibilityByName(window, "a", 1, 0), c.result);
+        EXPECT_EQ(a->props.visible, c.result ? 0u : 1u);
+    }
+}
+
+TEST_F(View, ListMembershipIsByWholeItem)
+{
+    struct Case {
+        const char *list, *name;
+        int found;
+    } cases[] = {
+        {"abc", "abc", 1},
+        {"x\nabc", "ab", 0},   // a name that only begins a listed name is not listed
+        {"x\nab\nabc", "ab", 1},
+        {"abc\nab", "ab", 1},
+        {"xab", "ab", 0},
+        {"", "ab", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(NC_ContainsListItem(c.list, "\n", 1, c.name), c.found);
+    }
+}
+
+TEST_F(View, JoinedNamesDropRepeats)
+{
+    NiSheet *a = Sheet("a"), *b = Sheet("b"), *a2 = Sheet("c");
+    NiSheetProps p{};
+    p.name = const_cast<char *>("a");
+    NI_PutSheetProperties(a2, &p, NI_SHEET_NAME);
+    NI_Handle handles[] = {a, b, a2};
+    char *text = nullptr;
+    ASSERT_EQ(NC_JoinObjectNames(handles, 3, &text), 1);
+    EXPECT_STREQ(text, "a\nb\n");
+    free(text);
+    EXPECT_EQ(NC_JoinObjectNames(handles, 0, &text), 0);
+}
+
+TEST_F(View, UniqueNamesAvoidTakenAndReservedNames)
+{
+    WsRecorder ws;
+    NC_SetHostKind(1);
+    char name[NC_TEXT_MAX + 1] = "sheet";
+    NC_MakeUniqueName(window, name, 1);
+    EXPECT_STREQ(name, "sheet1");
+    Sheet("a");
+    Sheet("a1");
+    strcpy(name, "a");
+    NC_SetHostKind(0);
+    NC_MakeUniqueName(window, name, 1);
+    EXPECT_STREQ(name, "a2");
+    ASSERT_EQ(ws.Count(150), 1);
+    EXPECT_EQ(ws.calls.back().args[1], "Sheet name changed to:  a2");
+    strcpy(name, "window");
+    NC_SetHostKind(4);
+    NC_MakeUniqueName(nullptr, name, 1);
+    EXPECT_STREQ(name, "window1");
+    EXPECT_EQ(ws.Count(150), 1) << "only the author host tells";
+}
+
+TEST_F(View, ReadabilityCheckNamesTheFault)
+{
+    char dir[] = "/tmp/vt_view_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string file = std::string(dir) + "/a.cgm";
+    FILE *f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("BEGMF 'x';", f);
+    fclose(f);
+    struct Case {
+        std::string path, message;
+        int result;
+    } cases[] = {
+        {dir, std::string("Unable to open CGM file '") + dir + "', it is a directory", 0},
+        {file, "", 1},
+        {file + "x", "Unable to open CGM file '" + file + "x'.\nThe file does not exist.", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        NC_ClearMessages();
+        EXPECT_EQ(NC_CheckCgmFileReadable(c.path.c_str()), c.result);
+        const NcMessageEntry *m = nullptr;
+        int n = 0;
+        NC_GetMessages(&m, &n);
+        ASSERT_EQ(n, c.result ? 0 : 1);
+        if (n) {
+            EXPECT_EQ(std::string(m[0].text), c.message);
+            EXPECT_STREQ(m[0].source, "NC_Utilities");
+        }
+    }
+    int format = 0;
+    EXPECT_EQ(NC_DetectFileFormat(file.c_str(), &format), 1);
+    EXPECT_EQ(format, NC_FORMAT_CGM);
+    unlink(file.c_str());
+    rmdir(dir);
+}
+
+} // namespace
