@@ -46,6 +46,14 @@ TEST_F(NiDrawWalkTest, PollStopsThePass)
                               nullptr, nullptr, nullptr), NI_DRAW_STOPPED);
     EXPECT_EQ(draws(), 3);        // polls before objects 1 and 4
     EXPECT_EQ(pc.calls, 2);
+
+    NiSheet *second = sheet(w, NI_SHEET_OVERLAY, "second");
+    polyline({0, 0, 2, 2}, second);
+    pc = PollCounter{0, 2};
+    rec.calls.clear();
+    EXPECT_EQ(NI_DrawObject(dev, w, 0, 0, 1, nullptr, 0), 0);
+    EXPECT_EQ(draws(), 3);        // the stop reaches the window: no later sheet is drawn
+    EXPECT_EQ(rec.count(24), 1);  // still flushed
 }
 
 TEST_F(NiDrawWalkTest, ViewAppliedOnceAndNotInModeTwo)
