@@ -11,6 +11,7 @@
 
 #include "cfg.h"
 #include "nc.h"
+#include "nc_open.h"
 #include "nc_view.h"
 #include "ni.h"
 #include "ni_msgstack.h"
@@ -324,6 +325,39 @@ TEST_F(View, ReadabilityCheckNamesTheFault)
     EXPECT_EQ(format, NC_FORMAT_CGM);
     unlink(file.c_str());
     rmdir(dir);
+}
+
+TEST_F(View, ClosingAsksOnlyForModifiedWritableSheets)
+{
+    WsRecorder ws;
+    NiSheet *a = Sheet("a");
+    NiSheet *b = Sheet("b");
+    NI_SetSheetModified(a, 1);
+    a->props.read_only = 0;   // not writable: closes without a question
+    EXPECT_EQ(NC_CloseSheetByName(window, "a", 0), 1);
+    EXPECT_EQ(ws.Count(126), 0);
+    EXPECT_EQ(Order(), "b");
+
+    NI_SetSheetModified(b, 1);
+    b->props.read_only = 1;
+    ws.Answer(126, 6);   // cancel
+    EXPECT_EQ(NC_CloseSheetByName(window, "b", 0), 0);
+    EXPECT_EQ(Order(), "b");
+    EXPECT_EQ(ws.calls.back().args[1], "Sheet:   b   modified. \n\nSave it before closing it?");
+    ws.Answer(126, 2);   // no: closes unsaved
+    EXPECT_EQ(NC_CloseSheetByName(window, "b", 0), 1);
+    EXPECT_EQ(Order(), "");
+}
+
+TEST_F(View, ClosingEverySheetResetsTheOpenCount)
+{
+    WsRecorder ws;
+    Sheet("a");
+    Sheet("b");
+    record->openCount = 2;
+    EXPECT_EQ(NC_CloseSheets(window, 1, 1), 1);
+    EXPECT_EQ(record->openCount, 0);
+    EXPECT_EQ(NC_WindowHasSheets(window), 0);
 }
 
 } // namespace
