@@ -510,3 +510,28 @@ int NC_ZoomToSelection(NI_Handle window)
         return 0;
     return NC_ZoomToBox(window, low[0], low[1], high[0], high[1], 1, 1, 1);
 }
+
+int NC_ZoomAboutPoint(NI_Handle window, int mode, const float point[2])
+{
+    float width, cx, cy;
+    if (!point || !read_view(window, &width, &cx, &cy))
+        return 0;
+    float p0[2], p1[2];
+    NC_SheetToDevicePoint(window, 1, p0, point);
+    float increment = NC_GetZoomIncrement();
+    if (mode == 1 && increment > 0)
+        width /= increment;
+    else if (mode == 0)
+        width *= increment;
+    NC_SetDisplayWidth(window, &width, 1);
+    NC_SheetToDevicePoint(window, 1, p1, point);
+    float dx = 0, dy = 0;
+    NC_DeviceToSheetLength(window, 1, &dx, p1[0] - p0[0]);
+    NC_DeviceToSheetLength(window, 1, &dy, p1[1] - p0[1]);
+    cx += dx;
+    cy -= dy;   // device y grows downwards
+    NC_SetDisplayCenter(window, &cx, &cy, 1);
+    NC_InvalidateWindow(window, 1, nullptr, nullptr, 0);
+    NC_AfterViewChange(window);
+    return 1;
+}

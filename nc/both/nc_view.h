@@ -28,6 +28,7 @@ int  NC_ZoomToSheet(NI_Handle window, const char *sheetName);
 int  NC_ZoomToView(NI_Handle window, const char *viewName);
 int  NC_SetZoomIncrement(NI_Handle window, const float *value);
 int  NC_ZoomInOut(NI_Handle window, int outward);
+int  NC_ZoomAboutPoint(NI_Handle window, int mode, const float point[2]);
 int  NC_InvalidateWindow(NI_Handle window, int erase, const float *corner1, const float *corner2,
                          int direct);
 int  NC_InvalidateAllWindows();
@@ -122,3 +123,19 @@ int       NC_GetScalarArg(NI_Handle window, float *value, const char *option, in
                           const char *promptKey, int conversion, int *count, char **words);
 int       NC_SetupPrompt(NI_Handle window, int type);
 int       NC_GetPointsArg(NI_Handle window, int *count, char **words);
+
+// ---- Coordinate conversions -----------------------------------------------------------------
+// space 0: the window's target sheet (world when it has none), 1: window world coordinates.
+int NC_DeviceToSheetLength(NI_Handle window, int space, float *out, float length);
+int NC_SheetToDeviceLength(NI_Handle window, int space, float *out, float length);
+int NC_SheetToWindowLength(NI_Handle window, int space, float *out, float length);
+int NC_SheetToWindowLengthB(NI_Handle window, int space, float *out, float length);
+int NC_DeviceToSheetPoint(NI_Handle window, int space, float out[2], const float p[2]);
+int NC_SheetToDevicePoint(NI_Handle window, int space, float out[2], const float p[2]);
+int NC_SheetToWindowPoint(NI_Handle window, int space, float out[2], const float p[2]);
+int NC_WindowToSheetPoint(NI_Handle window, int space, float out[2], const float p[2]);
+int NC_WorldToTargetSheetPoint(NI_Handle window, int space, float out[2], const float p[2]);
+// The window's user units: scale (world units per user unit) and origin.
+int NC_GetUserCoordinateSystem(NI_Handle window, float *scale, float origin[2]);
+int NC_ConvertUserUnitsPoint(NI_Handle window, float p[2], int direction);   // 0 user->world
+int NC_ConvertUserUnitsLength(NI_Handle window, float *length, int direction);

@@ -361,3 +361,83 @@ TEST_F(View, ClosingEverySheetResetsTheOpenCount)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(View, ConversionsBySpace)
+{
+    Sheet("a");
+    float w = 400;
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);   // one world unit per pixel
+    float len = 7;
+    NC_DeviceToSheetLength(window, 2, &len, 10);
+    EXPECT_FLOAT_EQ(len, 0.0f) << "other spaces leave the output cleared";
+    NC_DeviceToSheetLength(window, 1, &len, 10);
+    EXPECT_NEAR(len, 10, 1e-4);
+    float none = 0;
+    NC_DeviceToSheetLength(window, 0, &none, 10);
+    EXPECT_FLOAT_EQ(none, len) << "without a target sheet space 0 is world";
+
+    NiSheet *s = Sheet("scaled", 0, 2.0f);
+    ASSERT_EQ(NI_SetTargetSheet(s), 0);
+    NC_DeviceToSheetLength(window, 0, &len, 10);
+    EXPECT_NEAR(len, 5, 1e-4);
+    const float p[2] = {4, 6};
+    float out[2];
+    NC_SheetToWindowPoint(window, 1, out, p);
+    EXPECT_NEAR(out[0], 8, 1e-4);
+    NC_SheetToWindowPoint(window, 0, out, p);
+    EXPECT_FLOAT_EQ(out[0], 4) << "space 0 copies";
+    NC_WindowToSheetPoint(window, 1, out, p);
+    EXPECT_NEAR(out[1], 3, 1e-4);
+    float back[2];
+    NC_SheetToDevicePoint(window, 1, out, p);
+    NC_DeviceToSheetPoint(window, 1, back, out);
+    EXPECT_NEAR(back[0], 4, 1e-3);
+    EXPECT_NEAR(back[1], 6, 1e-3);
+}
+
+TEST_F(View, UserUnitsFollowThePage)
+{
+    float p[2] = {3, 4};
+    NC_ConvertUserUnitsPoint(window, p, 0);
+    EXPECT_FLOAT_EQ(p[0], 3) << "world units leave points";
+    record->page.defined = 1;
+    record->page.paperWidth = 210;
+    const float box[4] = {100, 50, 2100, 1000};
+    memcpy(record->page.pageBox, box, sizeof box);
+    NC_SetUnits(0);
+    NC_ConvertUserUnitsPoint(window, p, 0);
+    EXPECT_FLOAT_EQ(p[0], 3);
+    NC_SetUnits(1);
+    NC_SetOrigin(0);
+    float s = 0, o[2];
+    NC_GetUserCoordinateSystem(window, &s, o);
+    EXPECT_FLOAT_EQ(s, 2000.0f / 210.0f * 25.4f);
+    EXPECT_FLOAT_EQ(o[0], 100);
+    NC_ConvertUserUnitsPoint(window, p, 0);
+    EXPECT_FLOAT_EQ(p[0], s * 3 + 100);
+    NC_ConvertUserUnitsPoint(window, p, 1);
+    EXPECT_NEAR(p[0], 3, 1e-3);
+    float len = 2;
+    NC_ConvertUserUnitsLength(window, &len, 0);
+    EXPECT_FLOAT_EQ(len, 2 * s);
+}
+
+TEST_F(View, ZoomAboutAPointKeepsItsPixel)
+{
+    Sheet("a");
+    WsRecorder ws;
+    float w = 400;
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);
+    const float p[2] = {50, 30};
+    float before[2], after[2];
+    NC_SheetToDevicePoint(window, 1, before, p);
+    EXPECT_EQ(NC_ZoomAboutPoint(window, 1, p), 1);
+    EXPECT_FLOAT_EQ(Width(), 200);
+    NC_SheetToDevicePoint(window, 1, after, p);
+    EXPECT_NEAR(after[0], before[0], 0.6);
+    EXPECT_NEAR(after[1], before[1], 0.6);
+}
+
+} // namespace
