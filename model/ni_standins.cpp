@@ -2,17 +2,6 @@
 // failure ("not available").
 #include "ni_int.h"
 
-// CGM file entry points: no file can be read yet.
-int NI_LoadCgm(const char *, NiSheet *)
-{
-    return ni_fail(NI_E_CGM_READ);
-}
-
-int NI_LoadStartupCgm(NiSheet *)
-{
-    return ni_fail(NI_E_CGM_READ);
-}
-
 // CGM writer save options: no save is running, so no option is set.
 int ni_writer_scale_to_window()
 {
