@@ -1,0 +1,206 @@
+// Every file of the shared corpus loads into a sheet: per kind, the objects
+// made match the primitives the reader delivers (less those whose geometry
+// is degenerate); cell arrays, tile arrays and application structures are
+// passed over with a message. Malformed files fail with NiError 9 and the
+// reader's code, and leave the sheet as it was.
+#include <zlib.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "ngk_test_util.h"
+
+#include "nc_status.h"
+
+namespace {
+
+const std::string corpus = VT_SOURCE_DIR "/../shared/corpus";
+
+std::map<uint32_t, int> delivered;
+int passed_over;
+
+void list_files(const std::string &dir, std::vector<std::string> &out)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            list_files(path, out);
+        else if (name != "SOURCES.md")
+            out.push_back(path);
+    }
+    closedir(d);
+}
+
+bool gunzip(const std::string &from, const std::string &to)
+{
+    gzFile in = gzopen(from.c_str(), "rb");
+    FILE *out = fopen(to.c_str(), "wb");
+    bool ok = in && out;
+    char buf[65536];
+    int n;
+    while (ok && (n = gzread(in, buf, sizeof buf)) > 0)
+        ok = fwrite(buf, 1, size_t(n), out) == size_t(n);
+    if (in)
+        gzclose(in);
+    if (out)
+        fclose(out);
+    return ok;
+}
+
+int points(CgmElementRecord *e, const CgmPointList *l)
+{
+    uint32_t min = e->element == CGM_MARKER || e->element == CGM_INCRMARKER ? 1
+                   : e->element == CGM_INCRPOLYGON                         ? 3
+                                                                           : 2;
+    if (l && l->count >= min)
+        delivered[e->element == CGM_MARKER || e->element == CGM_INCRMARKER ? NI_KIND_POLYMARKER
+                                                                          : NI_KIND_POLYLINE]++;
+    return 1;
+}
+
+int polygon_set(CgmElementRecord *, const CgmPolygonSetArgs *a)
+{
+    if (a && a->count >= 3)
+        delivered[NI_KIND_POLYLINE]++;
+    return 1;
+}
+
+int bezier(CgmElementRecord *, const CgmPolyBezierArgs *a)
+{
+    if (a && a->count >= 4)
+        delivered[NI_KIND_BEZIER] += a->continuity == 1 ? int(a->count / 4) : 1;
+    return 1;
+}
+
+int rect(CgmElementRecord *, const void *)
+{
+    delivered[NI_KIND_POLYLINE]++;
+    return 1;
+}
+
+int arc(CgmElementRecord *, const void *)
+{
+    delivered[NI_KIND_ARC]++;
+    return 1;
+}
+
+int text(CgmElementRecord *, const void *)
+{
+    delivered[NI_KIND_TEXT]++;
+    return 1;
+}
+
+int other(CgmElementRecord *, const void *)
+{
+    passed_over++;
+    return 1;
+}
+
+int cells(CgmElementRecord *, const void *, uint32_t *)
+{
+    passed_over++;
+    return 1;
+}
+
+// The primitives per object kind the reader delivers for the file; false
+// when the reader fails on it.
+bool count_primitives(const std::string &path)
+{
+    delivered.clear();
+    passed_over = 0;
+    if (RTI_Init(nullptr, nullptr) != 0)
+        return false;
+    uint32_t enc, header;
+    int f = RTI_OpenCgmFile(path.c_str(), &enc, &header);
+    bool ok = f >= 0;
+    if (ok) {
+        for (uint32_t e : {CGM_LINE, CGM_INCRLINE, CGM_DISJTLINE, CGM_INCRDISJTLINE, CGM_MARKER,
+                           CGM_INCRMARKER, CGM_POLYGON, CGM_INCRPOLYGON})
+            RTI_SetElementCallback(f, int(e), RTI_Callback(points));
+        RTI_SetElementCallback(f, CGM_POLYGONSET, RTI_Callback(polygon_set));
+        RTI_SetElementCallback(f, CGM_INCRPOLYGONSET, RTI_Callback(polygon_set));
+        RTI_SetElementCallback(f, CGM_POLYBEZIER, RTI_Callback(bezier));
+        RTI_SetElementCallback(f, CGM_RECT, RTI_Callback(rect));
+        for (uint32_t e : {CGM_CIRCLE, CGM_ELLIPSE, CGM_ARC3PT, CGM_ARCCTR, CGM_ELLIPARC,
+                           CGM_ARC3PTCLOSE, CGM_ARCCTRCLOSE, CGM_ELLIPARCCLOSE})
+            RTI_SetElementCallback(f, int(e), RTI_Callback(arc));
+        for (uint32_t e : {CGM_TEXT, CGM_RESTRTEXT, CGM_APNDTEXT})
+            RTI_SetElementCallback(f, int(e), RTI_Callback(text));
+        RTI_SetElementCallback(f, CGM_CELLARRAY, RTI_Callback(cells));
+        RTI_SetElementCallback(f, CGM_BEGTILEARRAY, RTI_Callback(other));
+        RTI_SetElementCallback(f, CGM_BEGAPS, RTI_Callback(other));
+        ok = RTI_ParseCgmFile(f, 0, 0) == 0;
+    }
+    RTI_Term();
+    return ok;
+}
+
+} // namespace
+
+TEST_F(NgkTest, EveryCorpusFileLoads)
+{
+    std::vector<std::string> all;
+    list_files(corpus, all);
+    if (all.empty())
+        GTEST_SKIP() << "no corpus at " << corpus;
+    int loaded = 0;
+    for (const std::string &path : all) {
+        std::string rel = path.substr(corpus.size() + 1);
+        SCOPED_TRACE(rel);
+        std::string f = path;
+        if (rel.size() > 3 && rel.compare(rel.size() - 3, 3, ".gz") == 0) {
+            f = write_file("ngk_unpacked.cgm", Bytes{});
+            files.push_back(f);
+            ASSERT_TRUE(gunzip(path, f));
+        }
+        bool readable = count_primitives(f);
+        int reader_code = NcLastError;
+
+        NiSheetProps p{};
+        p.type = NI_SHEET_BASE;
+        p.scale = 1.0f;
+        NiSheet *s = nullptr;
+        ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+        NC_ClearMessages();
+        int rc = NI_LoadCgm(f.c_str(), s, nullptr, nullptr);
+        if (!readable) {
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(NI_GetError(), uint32_t(NI_E_CGM_READ));
+            EXPECT_EQ(NcLastError, reader_code);
+            EXPECT_EQ(s->objects.count, 0);
+            NI_FreeSheet(s);
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << NcLastError;
+        loaded++;
+        const NgkImportCounts &c = NGK_GetImportState()->counts;
+        EXPECT_EQ(c.failed, 0u);
+        EXPECT_EQ(c.passed_over, uint32_t(passed_over));
+        if (passed_over)
+            EXPECT_GE(NC_MessageCount(), 1);
+        std::map<uint32_t, int> made = kinds(s);
+        int missing = 0;
+        for (uint32_t k : {NI_KIND_POLYLINE, NI_KIND_POLYMARKER, NI_KIND_ARC, NI_KIND_TEXT,
+                           NI_KIND_BEZIER}) {
+            SCOPED_TRACE(k);
+            EXPECT_LE(made[k], delivered[k]);
+            missing += delivered[k] - made[k];
+        }
+        EXPECT_EQ(missing, int(c.degenerate));
+        int total = 0;
+        for (auto &kv : made)
+            total += kv.second;
+        EXPECT_EQ(total, s->objects.count);
+        NI_FreeSheet(s);
+    }
+    EXPECT_GT(loaded, 0);
+}
