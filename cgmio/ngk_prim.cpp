@@ -442,6 +442,13 @@ int on_other(CgmElementRecord *e, const void *p)
     return NI_ConvertPrimitive(NGK_GetImportState(), e->element, p);
 }
 
+// The reader calls each callback through its element's own record type.
+template <class T>
+int typed(CgmElementRecord *e, const T *p)
+{
+    return on_other(e, p);
+}
+
 int on_cell_array(CgmElementRecord *, const CgmCellArrayArgs *, uint32_t *)
 {
     NgkImportState *st = NGK_GetImportState();
@@ -501,18 +508,18 @@ int NGK_RegisterPrimitiveCallbacks(int f, int on)
         {CGM_INCRPOLYGON, RTI_Callback(on_polygon)},
         {CGM_POLYGONSET, RTI_Callback(on_polygon_set)},
         {CGM_INCRPOLYGONSET, RTI_Callback(on_polygon_set)},
-        {CGM_TEXT, RTI_Callback(on_other)},
-        {CGM_RECT, RTI_Callback(on_other)},
-        {CGM_CIRCLE, RTI_Callback(on_other)},
-        {CGM_ARC3PT, RTI_Callback(on_other)},
-        {CGM_ARC3PTCLOSE, RTI_Callback(on_other)},
-        {CGM_ARCCTR, RTI_Callback(on_other)},
-        {CGM_ARCCTRCLOSE, RTI_Callback(on_other)},
-        {CGM_ELLIPSE, RTI_Callback(on_other)},
-        {CGM_ELLIPARC, RTI_Callback(on_other)},
-        {CGM_ELLIPARCCLOSE, RTI_Callback(on_other)},
-        {CGM_RESTRTEXT, RTI_Callback(on_other)},
-        {CGM_APNDTEXT, RTI_Callback(on_other)},
+        {CGM_TEXT, RTI_Callback(typed<CgmTextArgs>)},
+        {CGM_RECT, RTI_Callback(typed<CgmPoint>)},
+        {CGM_CIRCLE, RTI_Callback(typed<CgmCircle>)},
+        {CGM_ARC3PT, RTI_Callback(typed<CgmPoint>)},
+        {CGM_ARC3PTCLOSE, RTI_Callback(typed<CgmArc3PointClose>)},
+        {CGM_ARCCTR, RTI_Callback(typed<CgmArcCentre>)},
+        {CGM_ARCCTRCLOSE, RTI_Callback(typed<CgmArcCentreClose>)},
+        {CGM_ELLIPSE, RTI_Callback(typed<CgmPoint>)},
+        {CGM_ELLIPARC, RTI_Callback(typed<CgmPoint>)},
+        {CGM_ELLIPARCCLOSE, RTI_Callback(typed<CgmEllipArcClose>)},
+        {CGM_RESTRTEXT, RTI_Callback(typed<CgmRestrictedTextArgs>)},
+        {CGM_APNDTEXT, RTI_Callback(typed<CgmFlagString>)},
         {CGM_POLYBEZIER, RTI_Callback(on_bezier)},
         {CGM_SYMBOL, RTI_Callback(on_symbol)},
         {CGM_INCRSYMBOL, RTI_Callback(on_symbol)},

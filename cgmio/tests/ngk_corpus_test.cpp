@@ -81,31 +81,35 @@ int bezier(CgmElementRecord *, const CgmPolyBezierArgs *a)
     return 1;
 }
 
-int rect(CgmElementRecord *, const void *)
+template <class T>
+int rect(CgmElementRecord *, const T *)
 {
     delivered[NI_KIND_POLYLINE]++;
     return 1;
 }
 
-int arc(CgmElementRecord *, const void *)
+template <class T>
+int arc(CgmElementRecord *, const T *)
 {
     delivered[NI_KIND_ARC]++;
     return 1;
 }
 
-int text(CgmElementRecord *, const void *)
+template <class T>
+int text(CgmElementRecord *, const T *)
 {
     delivered[NI_KIND_TEXT]++;
     return 1;
 }
 
-int other(CgmElementRecord *, const void *)
+template <class T>
+int other(CgmElementRecord *, const T *)
 {
     passed_over++;
     return 1;
 }
 
-int cells(CgmElementRecord *, const void *, uint32_t *)
+int cells(CgmElementRecord *, const CgmCellArrayArgs *, uint32_t *)
 {
     passed_over++;
     return 1;
@@ -129,15 +133,20 @@ bool count_primitives(const std::string &path)
         RTI_SetElementCallback(f, CGM_POLYGONSET, RTI_Callback(polygon_set));
         RTI_SetElementCallback(f, CGM_INCRPOLYGONSET, RTI_Callback(polygon_set));
         RTI_SetElementCallback(f, CGM_POLYBEZIER, RTI_Callback(bezier));
-        RTI_SetElementCallback(f, CGM_RECT, RTI_Callback(rect));
-        for (uint32_t e : {CGM_CIRCLE, CGM_ELLIPSE, CGM_ARC3PT, CGM_ARCCTR, CGM_ELLIPARC,
-                           CGM_ARC3PTCLOSE, CGM_ARCCTRCLOSE, CGM_ELLIPARCCLOSE})
-            RTI_SetElementCallback(f, int(e), RTI_Callback(arc));
-        for (uint32_t e : {CGM_TEXT, CGM_RESTRTEXT, CGM_APNDTEXT})
-            RTI_SetElementCallback(f, int(e), RTI_Callback(text));
+        RTI_SetElementCallback(f, CGM_RECT, RTI_Callback(rect<CgmPoint>));
+        for (uint32_t e : {CGM_ELLIPSE, CGM_ARC3PT, CGM_ELLIPARC})
+            RTI_SetElementCallback(f, int(e), RTI_Callback(arc<CgmPoint>));
+        RTI_SetElementCallback(f, CGM_CIRCLE, RTI_Callback(arc<CgmCircle>));
+        RTI_SetElementCallback(f, CGM_ARCCTR, RTI_Callback(arc<CgmArcCentre>));
+        RTI_SetElementCallback(f, CGM_ARC3PTCLOSE, RTI_Callback(arc<CgmArc3PointClose>));
+        RTI_SetElementCallback(f, CGM_ARCCTRCLOSE, RTI_Callback(arc<CgmArcCentreClose>));
+        RTI_SetElementCallback(f, CGM_ELLIPARCCLOSE, RTI_Callback(arc<CgmEllipArcClose>));
+        RTI_SetElementCallback(f, CGM_TEXT, RTI_Callback(text<CgmTextArgs>));
+        RTI_SetElementCallback(f, CGM_RESTRTEXT, RTI_Callback(text<CgmRestrictedTextArgs>));
+        RTI_SetElementCallback(f, CGM_APNDTEXT, RTI_Callback(text<CgmFlagString>));
         RTI_SetElementCallback(f, CGM_CELLARRAY, RTI_Callback(cells));
-        RTI_SetElementCallback(f, CGM_BEGTILEARRAY, RTI_Callback(other));
-        RTI_SetElementCallback(f, CGM_BEGAPS, RTI_Callback(other));
+        RTI_SetElementCallback(f, CGM_BEGTILEARRAY, RTI_Callback(other<CgmBeginTileArrayArgs>));
+        RTI_SetElementCallback(f, CGM_BEGAPS, RTI_Callback(other<CgmBeginApsArgs>));
         ok = RTI_ParseCgmFile(f, 0, 0) == 0;
     }
     RTI_Term();
