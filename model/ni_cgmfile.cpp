@@ -22,6 +22,30 @@ int set_sheet_file(NiSheet *s, const char *path)
     return 0;
 }
 
+// What a sheet holds before a read, so that a failed read leaves it so.
+struct SheetMark {
+    NiSheet  *sheet;
+    NiObject *last;
+    QlBox     extent;
+    uint32_t  state;
+
+    explicit SheetMark(NiSheet *s) : sheet(s), last(s->objects.last), extent(s->extent), state(s->state) {}
+
+    void restore() const
+    {
+        int code = NcLastError;
+        NiObject *o = last ? last->next : sheet->objects.first;
+        while (o) {
+            NiObject *next = o->next;
+            NI_DeleteObject(o);
+            o = next;
+        }
+        sheet->extent = extent;
+        sheet->state = state;
+        NcLastError = code;
+    }
+};
+
 } // namespace
 
 int32_t NI_RecognizeProfile(const char *d)
@@ -87,9 +111,12 @@ int NI_ReadPicture(const char *path, NiSheet *sheet, const NgkImportOptions *opt
         return ni_fail(NI_E_NULL_ARG);
     if (set_sheet_file(sheet, path) != 0)
         return ni_fail(NI_E_NO_MEMORY);
+    SheetMark mark(sheet);
     if (NI_ImportPicture(sheet, options, poll, structure_cb, next_kind, next_name, name_size) !=
-        0)
+        0) {
+        mark.restore();
         return ni_fail(NI_E_CGM_READ);
+    }
     sheet->state |= NI_STATE_PICTURE_READ;
     NiSheet *d = NI_GetDefaultSheet();
     if (d && d != sheet) {
@@ -123,9 +150,7 @@ int NI_LoadCgm(const char *path, NiSheet *sheet, int (*poll)(), int (*structure_
     if (set_sheet_file(sheet, path) != 0)
         return ni_fail(NI_E_NO_MEMORY);
     // What the sheet holds now stays exactly so when the file proves corrupt.
-    NiObject *last_before = sheet->objects.last;
-    QlBox extent_before = sheet->extent;
-    uint32_t state_before = sheet->state;
+    SheetMark mark(sheet);
     NgkImportOptions options = NGK_DefaultImportOptions();
     char *description = nullptr;
     int32_t extended = 0;
@@ -146,16 +171,10 @@ int NI_LoadCgm(const char *path, NiSheet *sheet, int (*poll)(), int (*structure_
     free(description);
     if (rc != 0) {
         int code = NcLastError;
-        NGK_IsImportOpen() && NI_CloseCgmImport();
-        NiObject *o = last_before ? last_before->next : sheet->objects.first;
-        while (o) {
-            NiObject *next = o->next;
-            NI_DeleteObject(o);
-            o = next;
-        }
-        sheet->extent = extent_before;
-        sheet->state = state_before;
+        if (NGK_IsImportOpen())
+            NI_CloseCgmImport();
         NcLastError = code;
+        mark.restore();
         return ni_fail(NI_E_CGM_READ);
     }
     return 0;

@@ -470,3 +470,24 @@ TEST(NgkTranslucent, HatchTextsOfTheRightForm)
     EXPECT_EQ(NGK_FindTranslucentHatch(4), nullptr);
     NGK_FreeTranslucentHatches();
 }
+
+TEST_F(NgkTest, ClearTextFilesLoadToo)
+{
+    const std::string text = "BEGMF \"t\";\nMFDESC \"ProfileId:Vectoview\";\n"
+                             "BEGPIC \"Engine:type:redline\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"
+                             "LINECOLR 2;\nLINE 10 20 30 40;\nENDPIC;\nENDMF;\n";
+    int32_t kind = 0;
+    char name[32];
+    std::string path = file(Bytes(text.begin(), text.end()), "clear.cgm");
+    ASSERT_EQ(NI_InquireFirstPicture(path.c_str(), name, sizeof name, &kind), 0);
+    EXPECT_EQ(kind, 2);
+    EXPECT_STREQ(name, "Engine");
+    int32_t profile = 0;
+    ASSERT_EQ(NI_LoadCgm(path.c_str(), sheet, nullptr, nullptr, &profile), 0);
+    EXPECT_EQ(profile, NI_PROFILE_OWN);
+    QlPolyline &p = only_polyline(sheet);
+    EXPECT_FLOAT_EQ(p.body.points[1].x, 30);
+    EXPECT_FLOAT_EQ(p.body.points[1].y, 40);
+    EXPECT_EQ(p.line.color->red, 255);
+    EXPECT_EQ(p.line.color->green, 0);
+}
