@@ -1,0 +1,125 @@
+// The generated benchmark input: a binary metafile of about 50 MB (lines,
+// polygons, markers and circles with colour and width attributes), written
+// once per program into a temporary folder and removed at exit.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bench_cgm {
+
+// A small binary metafile writer: 16-bit integers and VDC, 8-bit colour indexes.
+struct Writer {
+    FILE                *f = nullptr;
+    std::vector<uint8_t> b;
+    size_t               bytes = 0;
+
+    void put16(std::vector<uint8_t> &v, int x)
+    {
+        v.push_back(uint8_t(uint32_t(x) >> 8));
+        v.push_back(uint8_t(x));
+    }
+    void element(int cls, int id, const std::vector<uint8_t> &p)
+    {
+        uint32_t head = uint32_t(cls) << 12 | uint32_t(id) << 5;
+        if (p.size() < 31) {
+            put16(b, int(head | p.size()));
+        } else {
+            put16(b, int(head | 31));
+            put16(b, int(p.size()));
+        }
+        b.insert(b.end(), p.begin(), p.end());
+        if (p.size() & 1)
+            b.push_back(0);
+        if (b.size() > (1u << 20))
+            flush();
+    }
+    void flush()
+    {
+        fwrite(b.data(), 1, b.size(), f);
+        bytes += b.size();
+        b.clear();
+    }
+    std::vector<uint8_t> name(const char *s)
+    {
+        std::vector<uint8_t> v{uint8_t(strlen(s))};
+        v.insert(v.end(), s, s + strlen(s));
+        return v;
+    }
+};
+
+struct Generated {
+    std::string dir, path;
+    size_t      bytes = 0;
+    ~Generated()
+    {
+        if (!path.empty())
+            remove(path.c_str());
+        if (!dir.empty())
+            rmdir(dir.c_str());
+    }
+};
+
+inline const Generated &generated()
+{
+    static const Generated g = [] {
+        Generated out;
+        char tmpl[] = "/tmp/ngk_bench_XXXXXX";
+        if (!mkdtemp(tmpl))
+            return out;
+        out.dir = tmpl;
+        out.path = out.dir + "/generated.cgm";
+        Writer w;
+        w.f = fopen(out.path.c_str(), "wb");
+        if (!w.f)
+            return out;
+        w.element(0, 1, w.name("bench"));
+        w.element(1, 1, {0, 4});
+        w.element(1, 2, w.name("ProfileId:Vectoview"));
+        w.element(0, 3, w.name("Bench:type:base"));
+        w.element(2, 6, {0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF});
+        w.element(0, 4, {});
+        unsigned seed = 12345;
+        auto next = [&seed] { return int((seed = seed * 1103515245u + 12345u) >> 17) & 0x7FFF; };
+        std::vector<uint8_t> p;
+        const size_t target = 50u << 20;
+        while (w.bytes + w.b.size() < target) {
+            for (int k = 0; k < 64; k++) {
+                w.element(5, 4, {uint8_t(1 + (k & 15))});   // LINE COLOUR
+                w.element(5, 3, {0, 1, 0x80, 0});           // LINE WIDTH
+                p.clear();
+                for (int i = 0; i < 24; i++)                // LINE, 12 points
+                    w.put16(p, next());
+                w.element(4, 1, p);
+                w.element(5, 23, {uint8_t(2 + (k & 7))});   // FILL COLOUR
+                p.clear();
+                for (int i = 0; i < 12; i++)                // POLYGON, 6 points
+                    w.put16(p, next());
+                w.element(4, 7, p);
+                p.clear();
+                for (int i = 0; i < 8; i++)                 // POLYMARKER, 4 points
+                    w.put16(p, next());
+                w.element(4, 3, p);
+                p.clear();
+                w.put16(p, next());                         // CIRCLE
+                w.put16(p, next());
+                w.put16(p, 1 + (next() & 255));
+                w.element(4, 12, p);
+            }
+        }
+        w.element(0, 5, {});
+        w.element(0, 2, {});
+        w.flush();
+        fclose(w.f);
+        out.bytes = w.bytes;
+        return out;
+    }();
+    return g;
+}
+
+} // namespace bench_cgm

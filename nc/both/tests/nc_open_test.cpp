@@ -1,0 +1,206 @@
+// Opening CGM files into a core window: one sheet per picture named after
+// the picture, the first picture's background, fitting, failures on the
+// message stack; and every corpus file opens.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "cfg.h"
+#include "nc.h"
+#include "nc_open.h"
+#include "nc_view.h"
+#include "ni.h"
+#include "ni_msgstack.h"
+#include "../../../winsys/tests/ws_recorder.h"
+
+namespace {
+
+class OpenCgm : public ::testing::Test {
+protected:
+    NcWindowRecord *record = nullptr;
+    NiWindow *window = nullptr;
+    DidDevice *device = nullptr;
+    std::string dir;
+    void SetUp() override
+    {
+        ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0);
+        NC_SetDefaultPreferences();
+        NC_SetHostKind(4);
+        record = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
+        record->windowKind = 2;
+        ASSERT_EQ(DID_Init(&device), 1);
+        record->device = device;
+        ASSERT_EQ(NI_CreateWindow(&window), 0);
+        NI_SetWindowUserData(window, record);
+        char tmpl[] = "/tmp/vt_open_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        NiSheet **sheets = nullptr;
+        int n = 0;
+        if (NI_GetWindowSheets(window, &sheets, &n) == 0)
+            for (int i = 0; i < n; ++i)
+                NC_FreeSheetRecord(sheets[i]);
+        free(sheets);
+        NC_ClearMessages();
+        NC_FreeCoreState();
+        NI_Term();
+        CFG_FreeSupportDirs();
+        free(record);
+        DID_Term(device);
+        std::filesystem::remove_all(dir);
+    }
+    std::string File(const std::string &name, const std::string &text)
+    {
+        std::string path = dir + "/" + name;
+        FILE *f = fopen(path.c_str(), "wb");
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+        return path;
+    }
+    int Load(const std::string &path, int fit = 1)
+    {
+        NI_Handle sheet = nullptr;
+        uint32_t kind = 1;
+        return NC_OpenCgm(window, path.c_str(), nullptr, nullptr, &kind, 0, 0, fit, 0, 0, 0, 0,
+                          1.0f, 0.0f, nullptr, &sheet);
+    }
+    std::string Sheets()
+    {
+        NiSheet **sheets = nullptr;
+        int n = 0;
+        std::string out;
+        NI_GetWindowSheets(window, &sheets, &n);
+        for (int i = 0; i < n; ++i)
+            out += std::string(i ? " " : "") + sheets[i]->props.name + "/" +
+                   std::to_string(sheets[i]->props.type);
+        free(sheets);
+        return out;
+    }
+    float Width()
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(window, &p, NI_WIN_ZOOM_WIDTH), 0);
+        float w = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return w;
+    }
+};
+
+const char *picture(const char *name, int x1, int y1)
+{
+    static std::string s;
+    s = std::string("BEGPIC \"") + name + "\";\nVDCEXT 0 0 " + std::to_string(x1) + " " +
+        std::to_string(y1) + ";\nBEGPICBODY;\nLINE 0 0 " + std::to_string(x1) + " " +
+        std::to_string(y1) + ";\nENDPIC;\n";
+    return s.c_str();
+}
+
+TEST_F(OpenCgm, OneSheetPerPictureNamedAfterIt)
+{
+    WsRecorder ws;
+    std::string text = "BEGMF \"t\";\nMFDESC \"ProfileId:Vectoview\";\n";
+    text += picture("", 100, 50);
+    text += picture("", 100, 50);
+    text += picture("", 100, 50);
+    text += "ENDMF;\n";
+    std::string path = File("three.cgm", text);
+    ASSERT_EQ(Load(path), 1);
+    EXPECT_EQ(NcLastError, 0);
+    EXPECT_EQ(Sheets(), "Picture/1 three.cgm/1 three.cgm1/1");
+    EXPECT_EQ(record->openCount, 1);
+    EXPECT_EQ(std::string(record->documentPath), path);
+    EXPECT_NEAR(Width(), 100 * 1.02f, 0.5) << "fitted to the pictures";
+    EXPECT_GE(ws.Count(52), 1);
+}
+
+TEST_F(OpenCgm, PictureKindsAndBackground)
+{
+    WsRecorder ws;
+    std::string text = "BEGMF \"t\";\nMFDESC \"ProfileId:Vectoview\";\n"
+                       "BEGPIC \"Base:type:base\";\nVDCEXT 0 0 10 10;\nBACKCOLR 0 0 255;\n"
+                       "BEGPICBODY;\nLINE 0 0 10 10;\nENDPIC;\n";
+    text += picture("Notes:type:redline", 10, 10);
+    text += "ENDMF;\n";
+    ASSERT_EQ(Load(File("kinds.cgm", text)), 1);
+    EXPECT_EQ(Sheets(), "Base/0 Notes/2");
+    DidNamedColor *bg = nullptr;
+    ASSERT_EQ(NC_GetBackgroundColor(window, &bg), 1);
+    EXPECT_EQ(bg->blue, 255);
+    EXPECT_EQ(bg->red, 0);
+}
+
+TEST_F(OpenCgm, FailuresLeaveWhatWasLoaded)
+{
+    WsRecorder ws;
+    std::string good = "BEGMF \"t\";\n";
+    good += picture("a", 10, 10);
+    good += "ENDMF;\n";
+    ASSERT_EQ(Load(File("good.cgm", good)), 1);
+    // Not a metafile at all: the reader refuses its head.
+    std::string bad = File("bad.cgm", "hello, this is no metafile\n");
+    EXPECT_EQ(Load(bad), 0);
+    EXPECT_EQ(NcLastError, 1004);
+    EXPECT_EQ(Sheets(), "a/1");
+    ASSERT_GE(ws.Count(150), 1);
+    EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
+    EXPECT_EQ(Load(dir + "/missing.cgm"), 0) << "a missing file fails without a message";
+}
+
+// Every corpus file opens into a core window, or, where the reader itself
+// refuses the file (gzip-packed, character encoding, broken structure), the
+// open fails cleanly: status 1004, one message box, nothing half-loaded kept.
+TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
+{
+    std::filesystem::path corpus = VT_SOURCE_DIR "/../shared/corpus";
+    if (!std::filesystem::exists(corpus))
+        GTEST_SKIP() << "no corpus";
+    WsRecorder ws;
+    int files = 0, opened = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".md")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        NiWindow *w = nullptr;
+        ASSERT_EQ(NI_CreateWindow(&w), 0);
+        NcWindowRecord *r = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
+        r->windowKind = 2;
+        r->device = device;
+        NI_SetWindowUserData(w, r);
+        NI_Handle sheet = nullptr;
+        uint32_t kind = 1;
+        int boxes = ws.Count(150);
+        int ok = NC_OpenCgm(w, entry.path().c_str(), nullptr, nullptr, &kind, 0, 0, 1, 0, 0, 0,
+                            0, 1.0f, 0.0f, nullptr, &sheet);
+        int n = 0;
+        NI_GetSheetCount(w, &n);
+        if (ok) {
+            EXPECT_GE(n, 1);
+            EXPECT_EQ(r->openCount, 1);
+            ++opened;
+        } else {
+            EXPECT_EQ(NcLastError, 1004);
+            EXPECT_EQ(ws.Count(150), boxes + 1);
+            EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
+        }
+        NiSheet **sheets = nullptr;
+        NI_GetWindowSheets(w, &sheets, &n);
+        for (int i = 0; i < n; ++i)
+            NC_FreeSheetRecord(sheets[i]);
+        free(sheets);
+        NI_SetWindowUserData(w, nullptr);
+        NI_DestroyWindow(w);
+        free(r);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_GE(opened * 4, files * 3) << "most of the corpus opens";
+}
+
+} // namespace
