@@ -78,7 +78,7 @@ int NI_DrawCallout(DidDevice *dev, int recoloured, NiObject *callout, int attrib
 int NI_DrawFigure(DidDevice *dev, NiObject *o, int attribute_mode, int recoloured);
 int NI_DrawSheetFrame(DidDevice *dev, NiWindow *w, NiSheet *s, DidNamedColor *background,
                       int attribute_mode);
-int NI_GetDecoration(NiObject *o, uint32_t *decoration);
+int NI_GetDecoration(NiObject *o, NiSheet **decoration);
 // Hatch definition words (30 i32 per definition) and the file's scaling factor.
 enum { NI_HATCH_WORDS = 30, NI_HATCH_MAX_LINES = 8, NI_HATCH_SLOTS = 16 };
 int NI_BuildHatchLines(QlPolyline *r, const int32_t *definition, float scale);

@@ -91,6 +91,8 @@ struct QlPoint {
 
 // ---- Attribute blocks -----------------------------------------------------------------
 
+struct NiSheet;
+
 struct QlLineProps {                 // mask bit of each field in brackets
     uint32_t       line_type;        // [0x1]   1 solid
     float          width;            // [0x2]
@@ -100,7 +102,7 @@ struct QlLineProps {                 // mask bit of each field in brackets
     DidNamedColor *color;            // [0x20]  entry of the owner's table
     uint32_t       transparency;     // [0x40]
     DidNamedColor *aux_color;        // [0x80]
-    uint32_t       decoration;       // [0x100] line-end symbol
+    NiSheet       *decoration;       // [0x100] line-end symbol sheet; borrowed
     float          decoration_scale; // [0x400]
     uint32_t       decoration_pos;   // [0x200] 0 none, 1 begin, 2 end, 3 both, 4 uniform
 };

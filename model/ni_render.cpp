@@ -78,10 +78,10 @@ static int draw_raster_standin(DidDevice *, NiObject *)
 
 // ---- Decorations ----------------------------------------------------------------------------
 
-int NI_GetDecoration(NiObject *o, uint32_t *decoration)
+int NI_GetDecoration(NiObject *o, NiSheet **decoration)
 {
     if (decoration)
-        *decoration = 0;
+        *decoration = nullptr;
     if (!o)
         return 0;
     QlLineProps *l = line_props(o);
@@ -103,9 +103,8 @@ int NI_GetDecoration(NiObject *o, uint32_t *decoration)
     return 1;
 }
 
-// The decoration field names a symbol definition sheet; it is a 32-bit word in
-// the attribute block, so it is only usable once the symbol library gives a
-// way to turn it into a sheet. Until then no decoration is drawn.
+// The decoration field names a symbol definition sheet; drawing it needs the
+// symbol library's instance drawing, which is not there yet: none is drawn.
 static int draw_decorations(DidDevice *, NiObject *)
 {
     return 1;

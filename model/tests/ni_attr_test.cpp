@@ -68,7 +68,7 @@ TEST_F(NiAttrTest, TextByMaskAndDefaults)
 TEST(QlProps, LineMaskBitsSelectTheirFields)
 {
     // Bits 0x1..0x400 select fields 1, 2, 4, 5, 3, 6, 7, 8, 9, 11, 10.
-    QlLineProps src{7, 2.5f, 3, 4, 5, (DidNamedColor *)6, 7, (DidNamedColor *)8, 9, 10.5f, 11};
+    QlLineProps src{7, 2.5f, 3, 4, 5, (DidNamedColor *)6, 7, (DidNamedColor *)8, (NiSheet *)9, 10.5f, 11};
     struct Case { uint32_t bit; size_t offset; };
     const Case cases[] = {
         {0x1, offsetof(QlLineProps, line_type)},   {0x2, offsetof(QlLineProps, width)},

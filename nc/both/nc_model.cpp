@@ -69,19 +69,6 @@ int nc_load_profile_extensions(const char *file)
     return NI_LoadDefaultProfile(file, ".ext") == 0;
 }
 
-// The decoration field must hold the symbol sheet; a field too narrow for a
-// pointer can only be given "no symbol".
-template <typename Field> static bool store_symbol(Field &field, NiSheet *symbol)
-{
-    if constexpr (std::is_pointer_v<Field>) {
-        field = symbol;
-        return true;
-    } else {
-        field = 0;
-        return symbol == nullptr;
-    }
-}
-
 int NC_ApplyDecorationPreference(const char *name, int position, float scale)
 {
     QlLineProps attrs = {};
@@ -92,8 +79,7 @@ int NC_ApplyDecorationPreference(const char *name, int position, float scale)
         NiSheet *symbol = nullptr;
         if (name && strcmp(name, "none") != 0)
             NC_OpenReferencedFile((std::string(dir) + name).c_str(), "", &symbol);
-        if (!store_symbol(attrs.decoration, symbol))
-            return 1;
+        attrs.decoration = symbol;
     }
     if (scale >= 0.0f) {
         attrs.decoration_scale = scale;

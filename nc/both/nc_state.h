@@ -102,7 +102,7 @@ struct NcDebugTarget {
     X(NetRemoteService *, remoteService, nullptr, NC_GetRemoteService,                        \
       NC_SetRemoteService)                                             /* borrowed table */   \
     X(int, redisplaySuppressed, 1, NC_IsRedisplaySuppressed, NC_SetRedisplaySuppressed)       \
-    X(int, activeHost, 0, NC_GetActiveHost, NC_SetActiveHost)          /* last active host */ \
+    X(void *, activeHost, nullptr, NC_GetActiveHost, NC_SetActiveHost) /* last active host; borrowed */ \
     X(int, eventAction, 4, NC_GetEventAction, NC_SetEventAction)       /* bits 1, 2, 4 */     \
     X(int, debugTargetMode, 0, NC_GetDebugTargetMode, NC_SetDebugTargetMode)                  \
     X(int, cursorPosTracking, 0, NC_GetCursorPosTracking, NC_SetCursorPosTracking)            \
