@@ -535,3 +535,28 @@ int NC_ZoomAboutPoint(NI_Handle window, int mode, const float point[2])
     NC_AfterViewChange(window);
     return 1;
 }
+
+int NC_GetVisibleDrawingBoxWithMargin(NI_Handle window, float corner0[2], float corner1[2])
+{
+    if (!NC_GetVisibleDrawingBox(window, corner0, corner1))
+        return 0;
+    float m = 0.01f * std::fmax(corner1[0] - corner0[0], corner1[1] - corner0[1]);
+    corner0[0] -= m, corner0[1] -= m;
+    corner1[0] += m, corner1[1] += m;
+    return 1;
+}
+
+int NC_ScrollToPosition(NI_Handle window, int useH, int useV, float h, float v)
+{
+    float width, cx, cy, c0[2], c1[2];
+    if (!read_view(window, &width, &cx, &cy) || !NC_GetSheetExtents(window, c0, c1))
+        return 0;
+    float wx = 0, ex = 0, ey = 0;
+    NC_BoxToView(window, c0[0], c0[1], c1[0], c1[1], 1, &wx, &ex, &ey);
+    if (useH)
+        cx = (h - 50) * wx * 0.01f + ex;
+    if (useV)
+        cy = (50 - v) * wx * 0.01f + ey;
+    NC_SetDisplayView(window, nullptr, useH ? &cx : nullptr, useV ? &cy : nullptr);
+    return useH || useV ? 1 : 0;
+}

@@ -19,6 +19,8 @@ int  NC_SetDisplayView(NI_Handle window, const float *width, const float *cx, co
 int  NC_IncludePageBox(NI_Handle window, float *x0, float *y0, float *x1, float *y1);
 int  NC_GetSheetExtents(NI_Handle window, float corner0[2], float corner1[2]);
 int  NC_GetVisibleDrawingBox(NI_Handle window, float corner0[2], float corner1[2]);
+int  NC_GetVisibleDrawingBoxWithMargin(NI_Handle window, float corner0[2], float corner1[2]);
+int  NC_ScrollToPosition(NI_Handle window, int useH, int useV, float h, float v);
 int  NC_UpdateViewBox(NI_Handle window);
 int  NC_ZoomToBox(NI_Handle window, float x0, float y0, float x1, float y1, int margin,
                   int redisplay, int clamp);

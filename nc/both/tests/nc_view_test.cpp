@@ -441,3 +441,26 @@ TEST_F(View, ZoomAboutAPointKeepsItsPixel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(View, ScrollPositionsInTheMiddleCentreTheExtents)
+{
+    Sheet("a", 0, 1.0f);
+    NiSheet *b = Sheet("b");
+    const float dx = 100;
+    NC_PlaceSheet(b, nullptr, &dx, nullptr, nullptr, nullptr);   // extents -210..310 across
+    float w = 100;
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);
+    EXPECT_EQ(NC_ScrollToPosition(window, 1, 1, 50, 50), 1);
+    NiWindowProps *p = nullptr;
+    ASSERT_EQ(NI_GetWindowProperties(window, &p, NI_WIN_CENTER), 0);
+    float c0[2], c1[2];
+    ASSERT_EQ(NC_GetSheetExtents(window, c0, c1), 1);
+    EXPECT_NEAR(p->cx, (c0[0] + c1[0]) / 2, 1e-3);
+    EXPECT_NEAR(p->cy, (c0[1] + c1[1]) / 2, 1e-3);
+    NI_FreeWindowProperties(p, NI_WIN_CENTER);
+    EXPECT_EQ(NC_ScrollToPosition(window, 0, 0, 0, 0), 0);
+}
+
+} // namespace
