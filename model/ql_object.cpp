@@ -36,6 +36,18 @@ static FILE *out_stream(FILE *f)
     return f ? f : stdout;
 }
 
+// The fill, line and group blocks of a kind record that carries all three.
+template <class R>
+static void copy_fill_line_group(R *dst, const R *src, uint32_t mask)
+{
+    if (mask & QL_REC_FILL)
+        QL_CopyFillProps(&dst->fill, &src->fill, QL_FILL_ALL);
+    if (mask & QL_REC_LINE)
+        QL_CopyLineProps(&dst->line, &src->line, QL_LINE_ALL);
+    if (mask & QL_REC_GROUP)
+        dst->group = src->group;
+}
+
 int QL_PointsFrom2D(QlPoint **out, int count, const float *pairs)
 {
     if (!out)
@@ -145,12 +157,7 @@ int QL_CopyPolyline(QlPolyline *dst, const QlPolyline *src, uint32_t mask)
         dst->box = src->box;
     if ((mask & QL_REC_BODY) && !QL_CopyPolylineBody(&dst->body, &src->body, 0xF))
         return 0;
-    if (mask & QL_REC_FILL)
-        QL_CopyFillProps(&dst->fill, &src->fill, QL_FILL_ALL);
-    if (mask & QL_REC_LINE)
-        QL_CopyLineProps(&dst->line, &src->line, QL_LINE_ALL);
-    if (mask & QL_REC_GROUP)
-        dst->group = src->group;
+    copy_fill_line_group(dst, src, mask);
     return 1;
 }
 
@@ -219,12 +226,7 @@ int QL_CopyBezier(QlBezier *dst, const QlBezier *src, uint32_t mask)
         dst->box = src->box;
     if ((mask & QL_REC_BODY) && !QL_CopyBezierBody(&dst->body, &src->body, 0x7))
         return 0;
-    if (mask & QL_REC_FILL)
-        QL_CopyFillProps(&dst->fill, &src->fill, QL_FILL_ALL);
-    if (mask & QL_REC_LINE)
-        QL_CopyLineProps(&dst->line, &src->line, QL_LINE_ALL);
-    if (mask & QL_REC_GROUP)
-        dst->group = src->group;
+    copy_fill_line_group(dst, src, mask);
     return 1;
 }
 
@@ -280,12 +282,7 @@ int QL_CopyArc(QlArc *dst, const QlArc *src, uint32_t mask)
         dst->box = src->box;
     if (mask & QL_REC_BODY)
         QL_CopyArcBody(&dst->body, &src->body, 0x7F);
-    if (mask & QL_REC_LINE)
-        QL_CopyLineProps(&dst->line, &src->line, QL_LINE_ALL);
-    if (mask & QL_REC_FILL)
-        QL_CopyFillProps(&dst->fill, &src->fill, QL_FILL_ALL);
-    if (mask & QL_REC_GROUP)
-        dst->group = src->group;
+    copy_fill_line_group(dst, src, mask);
     return 1;
 }
 
@@ -612,12 +609,7 @@ int QL_CopyPolygon(QlRegularPolygon *dst, const QlRegularPolygon *src, uint32_t 
         dst->box = src->box;
     if ((mask & QL_REC_BODY) && !QL_CopyPolygonBody(&dst->body, &src->body, 0x3F))
         return 0;
-    if (mask & QL_REC_FILL)
-        QL_CopyFillProps(&dst->fill, &src->fill, QL_FILL_ALL);
-    if (mask & QL_REC_LINE)
-        QL_CopyLineProps(&dst->line, &src->line, QL_LINE_ALL);
-    if (mask & QL_REC_GROUP)
-        dst->group = src->group;
+    copy_fill_line_group(dst, src, mask);
     return 1;
 }
 
