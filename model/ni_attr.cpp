@@ -54,6 +54,19 @@ static QlTextProps *text_block(NI_Handle h)
     }
 }
 
+// The block pick finds in h, after a null h is taken as the default sheet;
+// null with the error set when there is none.
+template <class P>
+static P *find_block(NI_Handle *h, P *(*pick)(NI_Handle))
+{
+    if (!resolve(h))
+        return nullptr;
+    P *b = pick(*h);
+    if (!b)
+        ni_fail(NI_E_BAD_HANDLE);
+    return b;
+}
+
 int NI_GetLineAttributes(NI_Handle h, QlLineProps **out)
 {
     ni_ok();
@@ -61,11 +74,9 @@ int NI_GetLineAttributes(NI_Handle h, QlLineProps **out)
         *out = nullptr;
     if (!out)
         return ni_fail(NI_E_NULL_ARG);
-    if (!resolve(&h))
-        return 1;
-    QlLineProps *b = line_block(h);
+    QlLineProps *b = find_block(&h, line_block);
     if (!b)
-        return ni_fail(NI_E_BAD_HANDLE);
+        return 1;
     QlLineProps *p = (QlLineProps *)calloc(1, sizeof(QlLineProps));
     if (!p)
         return ni_fail(NI_E_NO_MEMORY);
@@ -79,11 +90,9 @@ int NI_PutLineAttributes(NI_Handle h, const QlLineProps *block, uint32_t mask)
     ni_ok();
     if (!block)
         return ni_fail(NI_E_NULL_ARG);
-    if (!resolve(&h))
-        return 1;
-    QlLineProps *b = line_block(h);
+    QlLineProps *b = find_block(&h, line_block);
     if (!b)
-        return ni_fail(NI_E_BAD_HANDLE);
+        return 1;
     QL_CopyLineProps(b, block, mask);
     bool widens = (mask & 0x712) != 0;
     if (ni_kind(h) != NI_KIND_SHEET && widens)
@@ -106,11 +115,9 @@ int NI_GetFillAttributes(NI_Handle h, QlFillProps **out)
         *out = nullptr;
     if (!out)
         return ni_fail(NI_E_NULL_ARG);
-    if (!resolve(&h))
-        return 1;
-    QlFillProps *b = fill_block(h);
+    QlFillProps *b = find_block(&h, fill_block);
     if (!b)
-        return ni_fail(NI_E_BAD_HANDLE);
+        return 1;
     QlFillProps *p = (QlFillProps *)calloc(1, sizeof(QlFillProps));
     if (!p)
         return ni_fail(NI_E_NO_MEMORY);
@@ -124,11 +131,9 @@ int NI_PutFillAttributes(NI_Handle h, const QlFillProps *block, uint32_t mask)
     ni_ok();
     if (!block)
         return ni_fail(NI_E_NULL_ARG);
-    if (!resolve(&h))
-        return 1;
-    QlFillProps *b = fill_block(h);
+    QlFillProps *b = find_block(&h, fill_block);
     if (!b)
-        return ni_fail(NI_E_BAD_HANDLE);
+        return 1;
     QL_CopyFillProps(b, block, mask);
     if (NiSheet *s = ni_owner_sheet(h)) {
         if (mask & 0x20)
@@ -150,11 +155,9 @@ int NI_GetTextAttributes(NI_Handle h, QlTextProps **out, uint32_t mask)
         *out = nullptr;
     if (!out)
         return ni_fail(NI_E_NULL_ARG);
-    if (!resolve(&h))
-        return 1;
-    QlTextProps *b = text_block(h);
+    QlTextProps *b = find_block(&h, text_block);
     if (!b)
-        return ni_fail(NI_E_BAD_HANDLE);
+        return 1;
     QlTextProps *p = (QlTextProps *)calloc(1, sizeof(QlTextProps));
     if (!p)
         return ni_fail(NI_E_NO_MEMORY);
@@ -171,11 +174,9 @@ int NI_PutTextAttributes(NI_Handle h, const QlTextProps *block, uint32_t mask)
     ni_ok();
     if (!block)
         return ni_fail(NI_E_NULL_ARG);
-    if (!resolve(&h))
-        return 1;
-    QlTextProps *b = text_block(h);
+    QlTextProps *b = find_block(&h, text_block);
     if (!b)
-        return ni_fail(NI_E_BAD_HANDLE);
+        return 1;
     uint32_t k = ni_kind(h);
     if (k == NI_KIND_CALLOUT)
         mask &= ~0x4018u;
