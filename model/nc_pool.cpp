@@ -7,6 +7,33 @@
 #include <cstdlib>
 #include <cstring>
 
+// Both pools keep their chunks in a doubly linked list counted in the pool.
+template <class Pool, class Chunk>
+static void append_chunk(Pool *pool, Chunk *c)
+{
+    c->prev = pool->tail;
+    if (pool->tail)
+        pool->tail->next = c;
+    else
+        pool->head = c;
+    pool->tail = c;
+    pool->chunk_count++;
+}
+
+template <class Pool, class Chunk>
+static void unlink_chunk(Pool *pool, Chunk *c)
+{
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        pool->head = c->next;
+    if (c->next)
+        c->next->prev = c->prev;
+    else
+        pool->tail = c->prev;
+    pool->chunk_count--;
+}
+
 // ---- Block pool -----------------------------------------------------------------
 
 struct PoolBlock {           // header in front of each user area
@@ -69,13 +96,7 @@ static PoolChunk *new_chunk(BlockPool *pool)
         c->free_tail = b;
     }
     c->free_count = pool->blocks_per_chunk;
-    c->prev = pool->tail;
-    if (pool->tail)
-        pool->tail->next = c;
-    else
-        pool->head = c;
-    pool->tail = c;
-    pool->chunk_count++;
+    append_chunk(pool, c);
     return c;
 }
 
@@ -110,19 +131,6 @@ int POOL_AllocZero(BlockPool *pool, void **out)
         return 1;
     memset(*out, 0, pool->block_size);
     return 0;
-}
-
-static void unlink_chunk(BlockPool *pool, PoolChunk *c)
-{
-    if (c->prev)
-        c->prev->next = c->next;
-    else
-        pool->head = c->next;
-    if (c->next)
-        c->next->prev = c->prev;
-    else
-        pool->tail = c->prev;
-    pool->chunk_count--;
 }
 
 void POOL_Free(BlockPool *pool, void *block)
@@ -217,13 +225,7 @@ static RefChunk *new_ref_chunk(RefHandlePool *pool)
         c->slots[i].chunk = c;
         free_append(c, &c->slots[i]);
     }
-    c->prev = pool->tail;
-    if (pool->tail)
-        pool->tail->next = c;
-    else
-        pool->head = c;
-    pool->tail = c;
-    pool->chunk_count++;
+    append_chunk(pool, c);
     return c;
 }
 
@@ -303,15 +305,7 @@ void REFPOOL_FreeHandle(RefHandle *h)
     h->release = nullptr;
     free_append(c, h);
     if (c->free_count == pool->slots_per_chunk) {
-        if (c->prev)
-            c->prev->next = c->next;
-        else
-            pool->head = c->next;
-        if (c->next)
-            c->next->prev = c->prev;
-        else
-            pool->tail = c->prev;
-        pool->chunk_count--;
+        unlink_chunk(pool, c);
         free(c->slots);
         free(c);
     }
