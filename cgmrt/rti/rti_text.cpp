@@ -256,17 +256,25 @@ int RTIP_ReadWordToTerminator(RtiText *t, char *word, size_t *n)
     return read_word_until(t, word, n, true);
 }
 
+// Position in rows of the table row whose keyword is word, or -1.
+template <class Row>
+static int match_rows(const Row *table, const char *word, size_t n, const uint8_t *rows,
+                      int count)
+{
+    for (int i = 0; i < count; i++) {
+        const Row &row = table[rows[i]];
+        if (row.length == n && memcmp(row.keyword, word, n) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int RTIP_MatchEnumRows(const char *word, size_t n, const uint8_t *rows, int count)
 {
     const CgmKeywordRow *elements;
     const CgmEnumRow *enums;
     RTI_GetKeywordTables(&elements, &enums);
-    for (int i = 0; i < count; i++) {
-        const CgmEnumRow &row = enums[rows[i]];
-        if (row.length == n && memcmp(row.keyword, word, n) == 0)
-            return i;
-    }
-    return -1;
+    return match_rows(enums, word, n, rows, count);
 }
 
 int RTIP_MatchElementRows(const char *word, size_t n, const uint8_t *rows, int count)
@@ -274,12 +282,7 @@ int RTIP_MatchElementRows(const char *word, size_t n, const uint8_t *rows, int c
     const CgmKeywordRow *elements;
     const CgmEnumRow *enums;
     RTI_GetKeywordTables(&elements, &enums);
-    for (int i = 0; i < count; i++) {
-        const CgmKeywordRow &row = elements[rows[i]];
-        if (row.length == n && memcmp(row.keyword, word, n) == 0)
-            return i;
-    }
-    return -1;
+    return match_rows(elements, word, n, rows, count);
 }
 
 int RTIP_ReadSign(RtiText *t, int *sign)
