@@ -51,17 +51,26 @@ int list_full(const RtiParams *p)
     return RTI_FAIL(p->text ? RTI_E_SYNTAX : RTI_E_CAPACITY);
 }
 
+// Whether a list has a further item that fits: a list already holding cap
+// items fails.
+int next_item(RtiParams *p, uint32_t count, uint32_t cap, bool *more)
+{
+    if (more_items(p, more))
+        return 1;
+    if (*more && count >= cap)
+        return list_full(p);
+    return 0;
+}
+
 int read_points(RtiParams *p, CgmPoint *pts, uint32_t cap, uint32_t *n)
 {
     *n = 0;
     for (;;) {
         bool more;
-        if (more_items(p, &more))
+        if (next_item(p, *n, cap, &more))
             return 1;
         if (!more)
             return 0;
-        if (*n >= cap)
-            return list_full(p);
         if (RTIP_ParamPoint(p, &pts[*n]))
             return 1;
         (*n)++;
@@ -190,12 +199,10 @@ int RTIP_DecodePolygonSet(CgmDispatchRecord *r)
     s.incremental = r->element == CGM_INCRPOLYGONSET;
     for (;;) {
         bool more;
-        if (more_items(&p, &more))
+        if (next_item(&p, s.count, MAX_VERTICES, &more))
             return 1;
         if (!more)
             break;
-        if (s.count >= MAX_VERTICES)
-            return list_full(&p);
         CgmPolygonVertex &x = v[s.count];
         if (RTIP_ParamPoint(&p, &x.point) ||
             RTIP_ParamEnum(&p, kw_edge, int(sizeof kw_edge), &x.edge))
@@ -271,12 +278,10 @@ int RTIP_DecodeColourTable(CgmDispatchRecord *r)
     t.start = uint32_t(start);
     for (;;) {
         bool more;
-        if (more_items(&p, &more))
+        if (next_item(&p, t.count, MAX_COLOURS, &more))
             return 1;
         if (!more)
             break;
-        if (t.count >= MAX_COLOURS)
-            return list_full(&p);
         int saved = NcLastError;
         CgmColour c;
         if (RTIP_ParamColour(&p, 1, &c)) {
@@ -312,12 +317,10 @@ int RTIP_DecodeAsf(CgmDispatchRecord *r)
     CgmAsfArgs a{0, types, values};
     for (;;) {
         bool more;
-        if (more_items(&p, &more))
+        if (next_item(&p, a.count, MAX_ASF, &more))
             return 1;
         if (!more)
             break;
-        if (a.count >= MAX_ASF)
-            return list_full(&p);
         if (p.text) {
             if (RTIP_ParamSep(&p))
                 return 1;
@@ -344,12 +347,10 @@ int RTIP_DecodeCharSetList(CgmDispatchRecord *r)
     CgmCharSetListArgs l{0, types, names};
     for (;;) {
         bool more;
-        if (more_items(&p, &more))
+        if (next_item(&p, l.count, MAX_CHARSETS, &more))
             return 1;
         if (!more)
             break;
-        if (l.count >= MAX_CHARSETS)
-            return list_full(&p);
         if (p.text) {
             if (RTIP_ParamSep(&p))
                 return 1;
@@ -383,12 +384,10 @@ int RTIP_DecodeStringList(CgmDispatchRecord *r)
     CgmStringListArgs l{0, names};
     for (;;) {
         bool more;
-        if (more_items(&p, &more))
+        if (next_item(&p, l.count, MAX_NAMES, &more))
             return 1;
         if (!more)
             break;
-        if (l.count >= MAX_NAMES)
-            return list_full(&p);
         char *own = nullptr;
         if (RTIP_ParamString(&p, &a, &names[l.count], &own))
             return 1;
