@@ -49,6 +49,27 @@ struct Collect {
     int n;
 };
 
+// *out = the value of entry e, a record of type V; 0 when there is no entry.
+template <class V>
+static int found_value(NcDictEntry *e, V **out)
+{
+    if (!e)
+        return 0;
+    *out = static_cast<V *>(e->value);
+    return 1;
+}
+
+// The copied dictionary holds its own names: point the name words at them.
+template <class V>
+static int fix_name(void *value, void *data)
+{
+    auto *v = static_cast<V *>(value);
+    NcDictEntry *e = NC_DictFind(static_cast<DidNamedTable *>(data), v->name);
+    if (e)
+        v->name = e->name;
+    return 1;
+}
+
 static int collect_value(void *value, void *data)
 {
     auto *c = static_cast<Collect *>(data);
@@ -140,11 +161,7 @@ int DID_FindColorByName(DidNamedTable *table, const char *name, DidNamedColor **
 {
     if (!table || !name || !out)
         return 0;
-    NcDictEntry *e = NC_DictFind(table, name);
-    if (!e)
-        return 0;
-    *out = static_cast<DidNamedColor *>(e->value);
-    return 1;
+    return found_value(NC_DictFind(table, name), out);
 }
 
 static int same_components(void *value, const void *key)
@@ -159,11 +176,7 @@ int DID_FindColorByValue(DidNamedTable *table, int red, int green, int blue, Did
     if (!table || !out)
         return 0;
     const int32_t key[3] = {red, green, blue};
-    NcDictEntry *e = NC_DictFindMatch(table, key, same_components);
-    if (!e)
-        return 0;
-    *out = static_cast<DidNamedColor *>(e->value);
-    return 1;
+    return found_value(NC_DictFindMatch(table, key, same_components), out);
 }
 
 int DID_ColorNameOfValue(DidNamedTable *table, const int32_t rgb[3], char **out)
@@ -213,23 +226,13 @@ static void *copy_color(const char *, void *value, void *)
     return v;
 }
 
-// The copied dictionary holds its own names: point the name words at them.
-static int fix_color_name(void *value, void *data)
-{
-    auto *v = static_cast<DidNamedColor *>(value);
-    NcDictEntry *e = NC_DictFind(static_cast<DidNamedTable *>(data), v->name);
-    if (e)
-        v->name = e->name;
-    return 1;
-}
-
 DidNamedTable *DID_CopyColorTable(DidNamedTable *table)
 {
     if (!table)
         return nullptr;
     DidNamedTable *copy = NC_DictCopy(table, copy_color, free_color, nullptr);
     if (copy)
-        NC_DictForEach(copy, fix_color_name, copy);
+        NC_DictForEach(copy, fix_name<DidNamedColor>, copy);
     return copy;
 }
 
@@ -336,11 +339,7 @@ int DID_FindPatternByName(DidNamedTable *table, const char *name, DidNamedPatter
 {
     if (!table || !name || !out)
         return 0;
-    NcDictEntry *e = NC_DictFind(table, name);
-    if (!e)
-        return 0;
-    *out = static_cast<DidNamedPattern *>(e->value);
-    return 1;
+    return found_value(NC_DictFind(table, name), out);
 }
 
 static int same_pattern(void *value, const void *key)
@@ -353,11 +352,7 @@ int DID_FindPatternByImage(DidNamedTable *table, const DidPattern *pattern, DidN
 {
     if (!table || !pattern || !out)
         return 0;
-    NcDictEntry *e = NC_DictFindMatch(table, pattern, same_pattern);
-    if (!e)
-        return 0;
-    *out = static_cast<DidNamedPattern *>(e->value);
-    return 1;
+    return found_value(NC_DictFindMatch(table, pattern, same_pattern), out);
 }
 
 int DID_PatternNameOfImage(DidNamedTable *table, const DidPattern *pattern, const char **out)
@@ -383,15 +378,6 @@ static void *copy_pattern_value(const char *, void *value, void *)
     return v;
 }
 
-static int fix_pattern_name(void *value, void *data)
-{
-    auto *v = static_cast<DidNamedPattern *>(value);
-    NcDictEntry *e = NC_DictFind(static_cast<DidNamedTable *>(data), v->name);
-    if (e)
-        v->name = e->name;
-    return 1;
-}
-
 DidNamedTable *DID_CopyPatternTable(DidNamedTable *table, int flag)
 {
     (void)flag;
@@ -399,7 +385,7 @@ DidNamedTable *DID_CopyPatternTable(DidNamedTable *table, int flag)
         return nullptr;
     DidNamedTable *copy = NC_DictCopy(table, copy_pattern_value, free_pattern_value, nullptr);
     if (copy)
-        NC_DictForEach(copy, fix_pattern_name, copy);
+        NC_DictForEach(copy, fix_name<DidNamedPattern>, copy);
     return copy;
 }
 
