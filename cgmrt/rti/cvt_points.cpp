@@ -475,14 +475,19 @@ static int points_to_list(CgmPointList *out, const QlPoint *points, int n, int v
     return CVT_OK;
 }
 
+// A missing body: the list is cleared and the conversion fails.
+static int no_body(CgmPointList *out)
+{
+    if (out)
+        *out = CgmPointList{};
+    return CVT_FAILED;
+}
+
 int CVT_PolylineToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
                             const QlPolylineBody *body)
 {
-    if (!body) {
-        if (out)
-            *out = CgmPointList{};
-        return CVT_FAILED;
-    }
+    if (!body)
+        return no_body(out);
     return points_to_list(out, body->points, body->count, vdc_type, scale_flag, s);
 }
 
@@ -495,22 +500,16 @@ int CVT_PolygonToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, floa
 int CVT_PolymarkerToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
                               const QlPolymarkerBody *body)
 {
-    if (!body) {
-        if (out)
-            *out = CgmPointList{};
-        return CVT_FAILED;
-    }
+    if (!body)
+        return no_body(out);
     return points_to_list(out, body->points, body->count, vdc_type, scale_flag, s);
 }
 
 int CVT_RegularPolygonToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
                                   const QlPolygonBody *body)
 {
-    if (!body) {
-        if (out)
-            *out = CgmPointList{};
-        return CVT_FAILED;
-    }
+    if (!body)
+        return no_body(out);
     if (body->sides < 0 || body->sides == INT_MAX)
         return points_to_list(out, nullptr, -1, vdc_type, scale_flag, s);
     int n = body->sides == 0 ? 0 : body->sides + 1;
