@@ -453,7 +453,8 @@ double finish_real(RealText *r)
     return std::isfinite(v) ? v : 0.0;
 }
 
-int decimal_point_real(RtiText *t, RealText *r)
+// An optional sign, '-' put into r; 0 with the position kept when it is malformed.
+int real_sign(RtiText *t, RealText *r)
 {
     size_t start = t->pos;
     int sign;
@@ -463,6 +464,14 @@ int decimal_point_real(RtiText *t, RealText *r)
     }
     if (sign < 0)
         r->put('-');
+    return 1;
+}
+
+int decimal_point_real(RtiText *t, RealText *r)
+{
+    size_t start = t->pos;
+    if (!real_sign(t, r))
+        return 0;
     size_t whole = gather_digits(t, r, 320);
     if (peek(t) != '.') {
         t->pos = start;
@@ -483,13 +492,8 @@ int decimal_point_real(RtiText *t, RealText *r)
 int integer_real(RtiText *t, RealText *r)
 {
     size_t start = t->pos;
-    int sign;
-    if (!RTIP_ReadSign(t, &sign)) {
-        t->pos = start;
+    if (!real_sign(t, r))
         return 0;
-    }
-    if (sign < 0)
-        r->put('-');
     if (!gather_digits(t, r, 320)) {
         t->pos = start;
         return 0;
