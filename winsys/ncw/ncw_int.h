@@ -1,0 +1,27 @@
+// Records and helpers shared by the files of the Windows window layer.
+#pragma once
+
+#include "ncw.h"
+
+struct NcEventRecord;
+
+// Process-wide values of the window layer; written at start-up.
+struct NcwState {
+    HINSTANCE instance;                  // module instance given to the runtime start
+    HWND      startup;                   // start-up window given to the runtime start
+    HWND      mainApp;                   // set only through application-window slot 13
+    char      helpCommand[MAX_PATH];     // "" when no help file is offered
+    char      helpRuntime[MAX_PATH];
+    NcwWindowlessEventFn windowlessEvent;   // the control's windowless delivery
+};
+extern NcwState ncw_state;   // defined in ncw_registry.cpp only
+
+// Later parts of the window layer; stand-ins until they are built.
+void *NCW_CreateFeedbackRecord(NI_Handle window);
+int   NCW_UpdatePromptCursor(EventSource *source, NcEventRecord *event, void *data);
+void  NCW_DestroyChildBars(NcwWindowRecord *native);
+void  NCW_FreePopupRecord(intptr_t word);
+int   NCW_CloseCommandLine();
+int   NCW_CloseHelp(HWND startup);
+void  NCW_BusyCursorOn(NI_Handle window);
+void  NCW_BusyCursorOff(NI_Handle window);

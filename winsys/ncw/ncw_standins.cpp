@@ -1,0 +1,46 @@
+// Operations of the window layer that are not there yet: each does nothing
+// and answers failure until it is built.
+#include "ncw_int.h"
+
+// Rubber-band feedback record of a window: none yet.
+void *NCW_CreateFeedbackRecord(NI_Handle)
+{
+    return nullptr;
+}
+
+// Prompt cursor on pointer entry: not handled yet.
+int NCW_UpdatePromptCursor(EventSource *, NcEventRecord *, void *)
+{
+    return 0;
+}
+
+// Toolbar and status-bar children: none are created yet.
+void NCW_DestroyChildBars(NcwWindowRecord *)
+{
+}
+
+// Link popup-menu records: none are built yet.
+void NCW_FreePopupRecord(intptr_t)
+{
+}
+
+// Command-line process: never started yet.
+int NCW_CloseCommandLine()
+{
+    return 0;
+}
+
+// Help files: none are opened yet.
+int NCW_CloseHelp(HWND)
+{
+    return 0;
+}
+
+// Busy cursor: no cursors are loaded yet.
+void NCW_BusyCursorOn(NI_Handle)
+{
+}
+
+void NCW_BusyCursorOff(NI_Handle)
+{
+}

@@ -1,0 +1,427 @@
+// Installing the Windows window layer, creating the main application window
+// and the core windows with their Windows-side records and drawing devices,
+// and tearing them down. The Windows-side record lives exactly as long as the
+// window's application record: NCW_FreeWindowData is the only place freeing it.
+#include <cstdio>
+#include <cstdlib>
+
+#include "ncw.h"
+#include "ncw_int.h"
+
+#include "cfg.h"
+#include "did.h"
+#include "did_event.h"
+#include "didw.h"
+#include "didw_input.h"
+#include "nc.h"
+#include "nc_services.h"
+#include "nc_start.h"
+#include "nc_window.h"
+#include "ngcmd.h"
+#include "ni.h"
+
+
+// ---- Installation ------------------------------------------------------------------------------
+
+// Hooks this implementation fills with bodies that do nothing.
+static void show_aux_view(NI_Handle, int) {}
+static void update_aux_view(NI_Handle) {}
+static void undo_recorded(NI_Handle) {}
+static int is_aux_view_shown(NI_Handle) { return 0; }
+static intptr_t native_window_id(NcWindowRecord *) { return 0; }
+
+void NCW_InstallWindowSystem()
+{
+    NC_WsTable = NcWsTable{};
+    NcWsTable &t = NC_WsTable;
+    t.redraw_area = NCW_RedrawArea;
+    t.show_aux_view = show_aux_view;
+    t.set_background_color = NCW_SetBackgroundColor;
+    t.end_draw = NCW_EndDraw;
+    t.destroy_window = NCW_DestroyWindow;
+    t.activate_palette = NCW_ActivatePalette;
+    t.raise_window = NCW_RaiseWindow;
+    t.return_zero = NC_ReturnZero;
+    t.request_1154 = NCW_Request1154;
+    t.init_window_data = NCW_InitWindowData;
+    t.free_drawing_resources = NCW_FreeDrawingResources;
+    t.free_window_data = NCW_FreeWindowData;
+    t.console_prompt_hook = NC_ReturnOne;
+    t.redisplay_window = NCW_RedisplayWindow;
+    t.draw_grid = NCW_DrawGrid;
+    t.redisplay_sheet = NCW_RedisplaySheet;
+    t.update_aux_view = update_aux_view;
+    t.clear_window = NCW_ClearWindow;
+    t.erase_box = NCW_EraseBox;
+    t.exit_application = NCW_ExitApplication;
+    t.fire_event = NCW_FireEvent;
+    t.wake_up = NCW_WakeUp;
+    t.return_one = NC_ReturnOne;
+    t.begin_draw = NCW_BeginDraw;
+    t.get_native_window = NCW_GetNativeWindow;
+    t.get_native_window_id = native_window_id;
+    t.get_zoom_factor = NCW_GetZoomFactor;
+    t.is_window_mapped = NCW_IsWindowMapped;
+    t.is_aux_view_shown = is_aux_view_shown;
+    t.set_prompt_indicator = NCW_SetPromptIndicator;
+    t.show_prompt_text = NCW_ShowPromptText;
+    t.set_tool_menu_item = NCW_SetToolMenuItem;
+    t.request_1329 = NCW_Request1329;
+    t.show_status_text = NCW_ShowStatusText;
+    t.send_command_text = NCW_SendCommandText;
+    t.set_drawing_context = NCW_SetDrawingContext;
+    t.get_drawable = NCW_GetDrawable;
+    t.window_changed = NCW_WindowChanged;
+    t.undo_recorded = undo_recorded;
+    t.show_menu_dialog = NCW_ShowMenuDialog;
+}
+
+void NCW_InstallAppWindowOps()
+{
+    NC_AppWindowOps = NcAppWindowOps{};
+    NcAppWindowOps &t = NC_AppWindowOps;
+    t.attach_child_window = NCW_AttachChildWindow;
+    t.show_app_menubar = NCW_ShowAppMenubar;
+    t.get_client_rect = NCW_GetClientRect;
+    t.return_one = NC_ReturnOne;
+    t.pointer_grab_allowed = NCW_PointerGrabAllowed;
+    t.set_main_app_hwnd = NCW_SetMainAppHwnd;
+}
+
+// ---- Start-up -----------------------------------------------------------------------------------
+
+static bool control_host(int kind)
+{
+    return kind == 3 || kind == 4 || kind == 5;
+}
+
+static NcwWindowRecord *new_native_record()
+{
+    return static_cast<NcwWindowRecord *>(calloc(1, sizeof(NcwWindowRecord)));
+}
+
+int NCW_Init(HINSTANCE instance, HWND startup)
+{
+    NCW_SetInstanceHandle(instance);
+    NCW_SetStartupWindow(startup);
+    NCW_InstallWindowSystem();
+    NCW_InstallAppWindowOps();
+    if (NC_WsTable.redline_defaults)
+        free(NC_WsTable.redline_defaults());
+
+    NI_Handle main = NCW_HwndToWindow(startup, 0);
+    if (!main)
+        return 0;
+    if (!NC_InitCore(main, NC_GetCommandTable()))
+        return 0;
+
+    NcwWindowRecord *native = new_native_record();
+    if (native) {
+        native->instance = instance;
+        native->controlWindow = startup;
+        native->windowId = main;
+        if (NC_CreateWindowData(main, native)) {
+            if (NcWindowRecord *record = NC_GetWindowData(main))
+                record->native = native;
+        } else {
+            free(native);
+        }
+    }
+
+    ncw_state.helpCommand[0] = ncw_state.helpRuntime[0] = '\0';
+    if (!control_host(NC_GetHostKind())) {
+        char path[CFG_PATH_SIZE];
+        if (CFG_FindSupportFile("command.chm", 15, path) == 1)
+            snprintf(ncw_state.helpCommand, sizeof ncw_state.helpCommand, "%s", path);
+        if (CFG_FindSupportFile("runtime.chm", 15, path) == 1)
+            snprintf(ncw_state.helpRuntime, sizeof ncw_state.helpRuntime, "%s", path);
+    }
+    return 1;
+}
+
+void NCW_GetHelpPaths(const char **command, const char **runtime)
+{
+    if (command)
+        *command = ncw_state.helpCommand;
+    if (runtime)
+        *runtime = ncw_state.helpRuntime;
+}
+
+NI_Handle NCW_CreateMainAppWindow(HWND startup)
+{
+    NiWindow *window = nullptr;
+    if (NI_CreateWindow(&window) != 0 || !window)
+        return nullptr;
+    NCW_SetWindowHandleProp(startup, window);
+    NI_SetName(window, "main_app_window");
+    return window;
+}
+
+NI_Handle NCW_CreateCoreWindow(HWND control)
+{
+    NiWindow *window = nullptr;
+    if (NI_CreateWindow(&window) != 0 || !window)
+        return nullptr;
+    NcwWindowRecord *native = new_native_record();
+    if (!native)
+        return window;
+    native->controlWindow = control;
+    native->drawingWindow = control;
+    native->windowId = window;
+    native->mapped = 1;
+    native->ready = 1;
+    native->notExiting = 1;
+    native->toolCommandId = -1;
+    if (!NC_CreateWindowData(window, native)) {
+        free(native);
+        return window;
+    }
+    NcWindowRecord *record = NC_GetWindowData(window);
+    if (!record)
+        return window;
+    record->native = native;
+    record->windowKind = NC_WINDOW_VIEWER;
+    record->coreWindow = 1;
+    record->wsWord = reinterpret_cast<intptr_t>(NCW_CreateFeedbackRecord(window));
+    NC_InitPromptState(window);
+    return window;
+}
+
+// ---- Drawing devices ----------------------------------------------------------------------------
+
+int NCW_InitWindowData(NcWindowRecord *record, NcwWindowRecord *native)
+{
+    if (!record || !native)
+        return 0;
+    if (!NCW_OpenDisplay(record, 0, native, native->drawingWindow))
+        return 0;
+    native->instance = ncw_state.instance;
+    native->windowId = NCW_HwndToWindow(native->controlWindow, 0);
+    native->usertipWindow = nullptr;
+    static const int16_t scroll[6] = {50, 100, 20, 50, 100, 20};
+    for (int i = 0; i < 6; i++)
+        native->scrollState[i] = scroll[i];
+    return 1;
+}
+
+int NCW_OpenDisplay(NcWindowRecord *record, int magnifier, NcwWindowRecord *native, HWND window)
+{
+    if (!record || !native)
+        return 0;
+    DidDevice *device = nullptr;
+    if (DID_Init(&device) != 1 || !device)
+        return 0;
+    HDC dc = magnifier ? native->magnifierDC : GetDC(window);
+    auto release = [&] {
+        if (!magnifier && window && dc)
+            ReleaseDC(window, dc);
+    };
+    if (!dc || !DIDW_OpenDevice(device, DidNativeId(window), DidNativeId(dc), GetBkColor(dc), 0,
+                                NC_GetMaxColors())) {
+        DID_Term(device);
+        release();
+        return 0;
+    }
+    EventSource *source = nullptr;
+    if (window) {
+        if (DIDW_OpenInput(window, &source) != 0) {
+            DID_Term(device);
+            release();
+            return 0;
+        }
+        DIDW_AddEventHandler(source, 1u << NC_EV_ENTER, NCW_UpdatePromptCursor, record);
+    }
+    if (!magnifier) {
+        record->device = device;
+        record->eventSource = source;
+        if (native->mapped) {
+            DID_SetBackgroundColor(device, 255, 255, 255);
+            DID_EraseBackground(device);
+        }
+    } else {
+        record->magnifierDevice = device;
+        record->magnifierSource = source;
+        OSVERSIONINFOA version = {};
+        version.dwOSVersionInfoSize = sizeof version;
+        int host = NC_GetHostKind();
+        if ((host == 3 || host == 4) && GetVersionExA(&version) &&
+            version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
+            DidNativeId palette = 0;
+            DID_GetPalette(device, &palette);
+            if (palette) {
+                SelectPalette(dc, reinterpret_cast<HPALETTE>(palette), FALSE);
+                RealizePalette(dc);
+            }
+        }
+        if (record->device) {
+            int32_t rgb[3];
+            DID_GetBackgroundColor(record->device, rgb);
+            DID_SetBackgroundColor(device, rgb[0], rgb[1], rgb[2]);
+            DID_EraseBackground(device);
+        }
+    }
+    release();
+    return 1;
+}
+
+int NCW_ActivatePalette(NcWindowRecord *record, NcwWindowRecord *native)
+{
+    if (!native)
+        return 0;
+    return NCW_OpenDisplay(record, 1, native, native->magnifierView);
+}
+
+// ---- Teardown ------------------------------------------------------------------------------------
+
+void NCW_FreeDrawingResources(NcWindowRecord *record)
+{
+    if (!record)
+        return;
+    if (record->magnifierDevice)
+        DID_Term(record->magnifierDevice);
+    record->magnifierDevice = nullptr;
+    DIDW_CloseInput(record->magnifierSource);
+    record->magnifierSource = nullptr;
+    NcwWindowRecord *native = record->native;
+    if (!native)
+        return;
+    if (native->backingBitmap)
+        DeleteObject(native->backingBitmap);
+    native->backingBitmap = nullptr;
+    if (native->magnifierObject)
+        DeleteObject(native->magnifierObject);
+    native->magnifierObject = nullptr;
+    if (native->magnifierView) {
+        if (native->boundDC)
+            ReleaseDC(native->magnifierView, native->boundDC);
+        if (native->magnifierDC)
+            ReleaseDC(native->magnifierView, native->magnifierDC);
+        native->boundDC = nullptr;
+        native->magnifierDC = nullptr;
+    }
+    native->magnifierView = nullptr;
+}
+
+void NCW_FreeWindowData(NcWindowRecord *record)
+{
+    if (!record)
+        return;
+    DIDW_CloseInput(record->eventSource);
+    record->eventSource = nullptr;
+    if (record->device)
+        DID_Term(record->device);
+    record->device = nullptr;
+    NCW_FreeDrawingResources(record);
+    NcwWindowRecord *native = record->native;
+    if (!native)
+        return;
+    if (native->boundDC && native->drawingWindow)
+        ReleaseDC(native->drawingWindow, native->boundDC);
+    if (native->ownedObject)
+        DeleteObject(native->ownedObject);
+    if (native->contextMenu)
+        DestroyMenu(native->contextMenu);
+    if (native->usertipWindow)
+        DestroyWindow(native->usertipWindow);
+    free(native);
+    record->native = nullptr;
+}
+
+int NCW_DestroyWindow(NI_Handle window)
+{
+    if (!NCW_IsWindowMapped(window))
+        return 0;
+    NcwWindowRecord *native = NCW_RecordOf(window);
+    HWND control = native->controlWindow;
+    int host = NC_GetHostKind();
+    if (!control_host(host))
+        NCW_DestroyChildBars(native);
+    intptr_t user = 0;
+    if (NC_GetWindowUserData(window, &user))
+        NCW_FreePopupRecord(user);
+    NC_FreeWindowData(window);
+    intptr_t cleared = NCW_SetWindowHandleProp(control, nullptr);
+    if (control_host(host))
+        return int(cleared);
+    return int(SendMessageA(control, WM_CLOSE, 0, 0));
+}
+
+int NCW_ExitApplication(NI_Handle *windows, int count)
+{
+    NI_Handle unmapped = nullptr;
+    for (int i = 0; windows && i < count; i++) {
+        if (NCW_IsWindowMapped(windows[i]))
+            NC_CloseWindow(windows[i]);
+        else
+            unmapped = windows[i];
+    }
+    free(windows);
+    if (unmapped) {
+        NC_FreeWindowSheetRecords(unmapped);
+        NC_ReleasePromptFeedback(unmapped);
+        NC_FreeWindowData(unmapped);
+    }
+    NCW_CloseCommandLine();
+    NC_ResetCore();
+    NCW_CloseHelp(ncw_state.startup);
+    int rc = CFG_FreeSupportDirs();
+    if (control_host(NC_GetHostKind()))
+        return rc;
+    return DestroyWindow(ncw_state.startup) ? 1 : 0;
+}
+
+// ---- Application-window operations -------------------------------------------------------------
+
+int NCW_GetClientRect(NcWindowId native, NcRect *rect)
+{
+    RECT r = {};
+    GetClientRect(static_cast<HWND>(native), &r);
+    if (rect)
+        *rect = NcRect{r.left, r.top, r.right, r.bottom};
+    return 1;
+}
+
+int NCW_PointerGrabAllowed(NcWindowId)
+{
+    return 1;
+}
+
+NI_Handle NCW_AttachChildWindow(NcWindowId native)
+{
+    NiWindow *window = nullptr;
+    if (NI_CreateWindow(&window) != 0 || !window)
+        return nullptr;
+    NCW_SetWindowHandleProp(static_cast<HWND>(native), window);
+    NC_SetTargetWindow(window);
+    return window;
+}
+
+void NCW_ShowAppMenubar(NI_Handle window)
+{
+    NcwWindowRecord *native = NCW_RecordOf(window);
+    if (!native || !native->mapped)
+        return;
+    SetMenu(native->controlWindow, native->menubarMenu);
+    DrawMenuBar(native->controlWindow);
+}
+
+void NCW_SetMainAppHwnd(NcWindowId native)
+{
+    ncw_state.mainApp = static_cast<HWND>(native);
+}
+
+int NCW_GetClientExtent(HWND window, int *width, int *height)
+{
+    RECT r = {};
+    GetClientRect(window, &r);
+    if (width)
+        *width = r.right - r.left + 1;
+    if (height)
+        *height = r.bottom - r.top + 1;
+    return 1;
+}
+
+void NCW_FormatGeometry(int x, int y, char *out)
+{
+    sprintf(out, "+%i+%i", x < 0 ? 0 : x, y < 0 ? 0 : y);
+}
