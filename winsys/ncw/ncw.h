@@ -20,6 +20,7 @@ struct DidDevice;
 struct EventSource;
 struct NcControlEvent;
 struct NcWindowRecord;
+struct NcWindowSettings;
 
 // Private messages from the core to a core window's native window.
 enum {
@@ -130,7 +131,16 @@ void NCW_GetHelpPaths(const char **command, const char **runtime);   // "" when 
 // Application-window operations.
 int       NCW_GetClientRect(NcWindowId native, NcRect *rect);        // 8
 int       NCW_PointerGrabAllowed(NcWindowId native);                 // 11
+NI_Handle NCW_AttachAppWindow(NcWindowId native, NcWindowId drawing, intptr_t word1,
+                              intptr_t word2, const char *name, NcWindowSettings *settings); // 1
 NI_Handle NCW_AttachChildWindow(NcWindowId native);                  // 2
+// Attaches a Windows-side record to the model window bound to hwnd, sized to
+// the drawing window's client extent; the record or 0.
+NcwWindowRecord *NCW_AttachWindowRecord(HWND hwnd, const char *name, HWND drawing,
+                                        intptr_t word1, intptr_t word2, int mapped);
+// Moves and sizes hwnd so that its client area gets the settings' position and
+// size; -1 keeps the current value.
+void      NCW_ApplyWindowGeometry(HWND hwnd, const NcWindowSettings *settings);
 void      NCW_ShowAppMenubar(NI_Handle window);                      // 5
 void      NCW_SetMainAppHwnd(NcWindowId native);                     // 13
 int       NCW_GetClientExtent(HWND window, int *width, int *height);

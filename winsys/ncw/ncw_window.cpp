@@ -4,6 +4,7 @@
 // window's application record: NCW_FreeWindowData is the only place freeing it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ncw.h"
 #include "ncw_int.h"
@@ -80,6 +81,7 @@ void NCW_InstallAppWindowOps()
 {
     NC_AppWindowOps = NcAppWindowOps{};
     NcAppWindowOps &t = NC_AppWindowOps;
+    t.attach_app_window = NCW_AttachAppWindow;
     t.attach_child_window = NCW_AttachChildWindow;
     t.show_app_menubar = NCW_ShowAppMenubar;
     t.get_client_rect = NCW_GetClientRect;
@@ -393,6 +395,98 @@ NI_Handle NCW_AttachChildWindow(NcWindowId native)
         return nullptr;
     NCW_SetWindowHandleProp(static_cast<HWND>(native), window);
     NC_SetTargetWindow(window);
+    return window;
+}
+
+NcwWindowRecord *NCW_AttachWindowRecord(HWND hwnd, const char *name, HWND drawing, intptr_t,
+                                        intptr_t, int mapped)
+{
+    NI_Handle window = NCW_HwndToWindow(hwnd, 0);
+    NcwWindowRecord *native = new_native_record();
+    if (!window || !native) {
+        free(native);
+        return nullptr;
+    }
+    native->controlWindow = hwnd;
+    native->drawingWindow = drawing;
+    native->mapped = mapped;
+    native->toolCommandId = -1;
+    native->ready = 1;
+    native->notExiting = 1;
+    if (!NC_CreateWindowData(window, native)) {
+        free(native);
+        return nullptr;
+    }
+    NcWindowRecord *record = NC_GetWindowData(window);
+    if (record) {
+        record->native = native;
+        record->wsWord = reinterpret_cast<intptr_t>(NCW_CreateFeedbackRecord(window));
+    }
+    int w = 0, h = 0;
+    NCW_GetClientExtent(drawing, &w, &h);
+    NI_SetWindowPixelSize(static_cast<NiWindow *>(window), w, h);
+    return native;
+}
+
+void NCW_ApplyWindowGeometry(HWND hwnd, const NcWindowSettings *settings)
+{
+    if (!hwnd || !settings)
+        return;
+    RECT outer = {}, client = {};
+    GetWindowRect(hwnd, &outer);
+    GetClientRect(hwnd, &client);
+    int frameW = (outer.right - outer.left) - (client.right - client.left);
+    int frameH = (outer.bottom - outer.top) - (client.bottom - client.top);
+    if (GetMenu(hwnd))
+        frameH += GetSystemMetrics(SM_CYMENU);
+    int x = settings->x != -1 ? settings->x : outer.left;
+    int y = settings->y != -1 ? settings->y : outer.top;
+    int w = settings->width != -1 ? settings->width + frameW : outer.right - outer.left;
+    int h = settings->height != -1 ? settings->height + frameH : outer.bottom - outer.top;
+    MoveWindow(hwnd, x < 0 ? 0 : x, y < 0 ? 0 : y, w < 0 ? 0 : w, h < 0 ? 0 : h, TRUE);
+}
+
+NI_Handle NCW_AttachAppWindow(NcWindowId nativeId, NcWindowId drawingId, intptr_t word1,
+                              intptr_t word2, const char *name, NcWindowSettings *settings)
+{
+    HWND hwnd = static_cast<HWND>(nativeId), drawing = static_cast<HWND>(drawingId);
+    // A name no other window has: the given one, else with a number after it.
+    char unique[256];
+    const char *base = name && *name ? name : "default";
+    snprintf(unique, sizeof unique, "%s", base);
+    NiWindow *other = nullptr;
+    for (int i = 1; NI_LookupWindow(unique, &other) == 0 && other && i < 10000; i++) {
+        snprintf(unique, sizeof unique, "%s%d", base, i);
+        other = nullptr;
+    }
+    char text[512] = "";
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (strstr(text, "Vectoview")) {
+        char titled[800];
+        snprintf(titled, sizeof titled, "%s - %s", text, unique);
+        SetWindowTextA(hwnd, titled);
+    }
+    NiWindow *window = nullptr;
+    if (NI_CreateWindow(&window) != 0 || !window)
+        return nullptr;
+    NCW_SetWindowHandleProp(hwnd, window);
+    NC_SetTargetWindow(window);
+    if (settings && (settings->x != -1 || settings->y != -1 || settings->width != -1 ||
+                     settings->height != -1))
+        NCW_ApplyWindowGeometry(hwnd, settings);
+    else
+        ShowWindow(hwnd, settings && settings->iconify ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
+    NCW_AttachWindowRecord(hwnd, unique, drawing, word1, word2, 1);
+    NiWindowProps props = {};
+    props.name = unique;
+    props.zoom_width = 1000.0f;
+    NI_PutWindowProperties(window, &props, NI_WIN_NAME | NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER);
+    if (NcWindowRecord *record = NC_GetWindowData(window); record && settings) {
+        char *title = record->settings.title;
+        record->settings = *settings;
+        record->settings.title = title;   // the record keeps its own copy
+        record->windowKind = settings->windowKind;
+    }
     return window;
 }
 

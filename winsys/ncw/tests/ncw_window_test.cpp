@@ -172,3 +172,48 @@ TEST_F(NcwCoreWindow, ClientExtentAndGeometryText)
 }
 
 }  // namespace
+
+namespace {
+
+using NcwAppWindow = NcwTest;
+
+TEST_F(NcwAppWindow, AttachedWindowGetsUniqueNameGeometryAndRecord)
+{
+    HWND first = CreateWindowExA(0, "NcwTestWindow", "Vectoview", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND second = native(50, 50, false);
+    hwnds_.push_back(first);
+    NcWindowSettings settings = {};
+    NC_ResetWindowSettings(&settings);
+    settings.x = 10;
+    settings.y = 20;
+    settings.width = 160;
+    settings.height = 120;
+    NI_Handle a = NC_AppWindowOps.attach_app_window(first, first, 0, 0, "plan", &settings);
+    ASSERT_NE(a, nullptr);
+    windows_.push_back(a);
+    char text[64];
+    GetWindowTextA(first, text, sizeof text);
+    EXPECT_STREQ(text, "Vectoview - plan");
+    RECT r;
+    GetClientRect(first, &r);
+    EXPECT_EQ(r.right - r.left, 160);
+    EXPECT_EQ(r.bottom - r.top, 120);
+    NcwWindowRecord *nat = NCW_RecordOf(a);
+    ASSERT_NE(nat, nullptr);
+    EXPECT_EQ(nat->mapped, 1);
+    EXPECT_EQ(nat->toolCommandId, -1);
+    EXPECT_EQ(NCW_HwndToWindow(first, 0), a);
+
+    NI_Handle b = NC_AppWindowOps.attach_app_window(second, second, 0, 0, "plan", nullptr);
+    ASSERT_NE(b, nullptr);
+    windows_.push_back(b);
+    char *name = nullptr;
+    ASSERT_EQ(NI_GetName(b, &name), 0);
+    EXPECT_STREQ(name, "plan1");
+    free(name);
+    GetWindowTextA(second, text, sizeof text);
+    EXPECT_STREQ(text, "ncw");   // no "Vectoview" in it: left alone
+}
+
+}  // namespace
