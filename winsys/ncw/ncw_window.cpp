@@ -350,6 +350,7 @@ int NCW_DestroyWindow(NI_Handle window)
 
 int NCW_ExitApplication(NI_Handle *windows, int count)
 {
+    int host = NC_GetHostKind();   // the core reset below restores the defaults
     NI_Handle unmapped = nullptr;
     for (int i = 0; windows && i < count; i++) {
         if (NCW_IsWindowMapped(windows[i]))
@@ -367,7 +368,7 @@ int NCW_ExitApplication(NI_Handle *windows, int count)
     NC_ResetCore();
     NCW_CloseHelp(ncw_state.startup);
     int rc = CFG_FreeSupportDirs();
-    if (control_host(NC_GetHostKind()))
+    if (control_host(host))
         return rc;
     return DestroyWindow(ncw_state.startup) ? 1 : 0;
 }

@@ -217,3 +217,41 @@ TEST_F(NcwAppWindow, AttachedWindowGetsUniqueNameGeometryAndRecord)
 }
 
 }  // namespace
+
+namespace {
+
+using NcwExit = NcwTest;
+
+TEST_F(NcwExit, ClosesEveryWindowAndKeepsTheStartupWindowForTheControl)
+{
+    struct Case { const char *name; int host; bool startupKept; };
+    const Case cases[] = {{"control", 4, true}, {"runtime", 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NC_SetHostKind(c.host);
+        HWND startup = CreateWindowExA(0, "NcwTestWindow", "startup", WS_POPUP, 0, 0, 10, 10,
+                                       nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        NCW_SetStartupWindow(startup);
+        NI_Handle main = NCW_CreateMainAppWindow(startup);
+        auto *nat = static_cast<NcwWindowRecord *>(calloc(1, sizeof(NcwWindowRecord)));
+        nat->controlWindow = startup;
+        ASSERT_EQ(NC_CreateWindowData(main, nat), 1);
+        HWND h = native(30, 30, false);
+        NI_Handle w = NCW_CreateCoreWindow(h);
+        NCW_SetWindowHandleProp(h, w);
+
+        auto *all = static_cast<NI_Handle *>(malloc(2 * sizeof(NI_Handle)));
+        all[0] = main;
+        all[1] = w;
+        NC_WsExitApplication(all, 2);   // frees the array
+        EXPECT_EQ(NCW_GetWindowHandleProp(h), nullptr);
+        EXPECT_EQ(NC_GetWindowData(main), nullptr);
+        EXPECT_EQ(IsWindow(startup) != 0, c.startupKept);
+        if (c.startupKept)
+            DestroyWindow(startup);
+        NI_DeleteObject(main);
+        NCW_InstallWindowSystem();   // the core reset leaves the tables as they are
+    }
+}
+
+}  // namespace
