@@ -3,6 +3,8 @@
 
 #include "ncw.h"
 
+#include "cfg.h"
+
 struct NcEventRecord;
 
 // Process-wide values of the window layer; written at start-up.
@@ -10,8 +12,8 @@ struct NcwState {
     HINSTANCE instance;                  // module instance given to the runtime start
     HWND      startup;                   // start-up window given to the runtime start
     HWND      mainApp;                   // set only through application-window slot 13
-    char      helpCommand[MAX_PATH];     // "" when no help file is offered
-    char      helpRuntime[MAX_PATH];
+    char      helpCommand[CFG_PATH_SIZE];   // "" when no help file is offered
+    char      helpRuntime[CFG_PATH_SIZE];
     NcwWindowlessEventFn windowlessEvent;   // the control's windowless delivery
 };
 extern NcwState ncw_state;   // defined in ncw_registry.cpp only
