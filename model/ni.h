@@ -117,17 +117,6 @@ int  NI_SetWindowPoll(NiWindow *w, NiPollFn poll, void *arg, int period);
 int  NI_GetSelectionMode(NiWindow *w, int *on);
 int  NI_SetSelectionColorShown(NiWindow *w, int on);
 
-// ---- Drawing the model ----------------------------------------------------------------------
-// Draws a window, sheet, group or object through the device; 0 drawn, 1 failed.
-int  NI_DrawObject(DidDevice *dev, NI_Handle h, int mode, int view_ready, int flush, void *hook,
-                   int offscreen);
-// Redraws the part of a window or sheet inside the world box of two corners.
-int  NI_DrawRegion(DidDevice *dev, NI_Handle h, int mode, int view_ready, const DidPoint *c1,
-                   const DidPoint *c2, void *hook, int offscreen);
-int  NI_EndDraw(DidDevice *dev);          // identity object transform
-int  NI_GetFlashPending();
-int  NI_SetFlashPending(int value);       // 0
-
 // ---- Sheets ------------------------------------------------------------------------------------
 NiSheet *NI_NewSheetRecord(const NiSheetProps *props, int with_tables);
 NiSheet *NI_NewSheet(const NiSheetProps *props);

@@ -40,30 +40,3 @@ int NI_SetCgmVdcExtent(NiSheet *, const int32_t *)
 {
     return 1;
 }
-
-// Drawing the model: nothing can be drawn yet.
-int NI_DrawObject(DidDevice *, NI_Handle, int, int, int, void *, int)
-{
-    return 1;
-}
-
-int NI_DrawRegion(DidDevice *, NI_Handle, int, int, const DidPoint *, const DidPoint *, void *,
-                  int)
-{
-    return 1;
-}
-
-int NI_EndDraw(DidDevice *)
-{
-    return 1;
-}
-
-int NI_GetFlashPending()
-{
-    return 0;
-}
-
-int NI_SetFlashPending(int)
-{
-    return 0;
-}

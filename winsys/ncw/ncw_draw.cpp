@@ -14,6 +14,18 @@
 #include "nc_start.h"
 #include "nc_window.h"
 #include "ni.h"
+#include "ni_draw.h"
+
+// The busy flag reaches the drawing walk as its hook: it re-asserts the busy cursor.
+static void busy_hook()
+{
+    NC_WsRestoreBusyCursor();
+}
+
+static NiDrawHook hook_for(int busy)
+{
+    return busy ? busy_hook : nullptr;
+}
 
 static DidDevice *device_of(NI_Handle window)
 {
@@ -188,7 +200,7 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
             NCW_ClearWindow(window);
         if (busy)
             NCW_BusyCursorOn(window);
-        NI_DrawObject(dev, window, 0, 0, 1, nullptr, 0);
+        NI_DrawObject(dev, window, 0, 0, 1, hook_for(busy), 0);
         NCW_DrawGrid(window, nullptr, nullptr);
         if (busy)
             NCW_BusyCursorOff(window);
@@ -204,7 +216,7 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
             NI_EndDraw(dev);
             NCW_ClearBoxClipped(window, &b1, &b2);
         }
-        NI_DrawRegion(dev, window, 0, 0, &b1, &b2, nullptr, 0);
+        NI_DrawRegion(dev, window, 0, 0, &b1.x, &b2.x, hook_for(busy), 0);
         NCW_DrawGrid(window, &b1, &b2);
     }
     if (NI_GetFlashPending())
@@ -247,7 +259,7 @@ int NCW_RedisplaySheet(DidDevice *device, NI_Handle sheet, intptr_t w1, intptr_t
     NCW_BeginDraw(owner, NCW_DRAWABLE_ALTERNATE);
     DID_SetDrawable(device, 0, NCW_DRAWABLE_ALTERNATE);
     NI_SetFlashPending(0);
-    NI_DrawObject(device, sheet, 0, 0, 1, nullptr, 0);
+    NI_DrawObject(device, sheet, 0, 0, 1, hook_for(busy), 0);
     DID_SetDrawable(device, 0, NCW_DRAWABLE_WINDOW);
     NI_EndDraw(device);
     if (NI_GetFlashPending())

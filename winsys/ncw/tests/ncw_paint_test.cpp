@@ -1,0 +1,102 @@
+// A drawing painted into a core window: a line from (10, 20) to (30, 40) on a
+// sheet of extent (0, 0)-(100, 100) lands where the view matrix predicts, and
+// moves as predicted when the view zooms in.
+#include <cmath>
+
+#include "ni_int.h"
+#include "ql_object.h"
+
+#include "ncw_fixture.h"
+
+namespace {
+
+class NcwPaint : public NcwTest {
+protected:
+    // The model line on a new sheet of the window; black, one pixel wide.
+    void line(NI_Handle window)
+    {
+        NiSheetProps sp{};
+        sp.type = NI_SHEET_BASE;
+        sp.name = const_cast<char *>("drawing");
+        sp.scale = 1.0f;
+        sp.visible = 1;
+        NiSheet *s = nullptr;
+        ASSERT_EQ(NI_CreateSheet(static_cast<NiWindow *>(window), nullptr, &sp, &s), 0);
+        QlPolyline r{};
+        const float xy[] = {10, 20, 30, 40};
+        QL_PointsFrom2D(&r.body.points, 2, xy);
+        r.body.count = 2;
+        r.line.line_type = 1;
+        r.line.width_mode = 0;
+        r.line.width = 1.0f;
+        r.fill.edge_visible = 1;
+        DID_FindColorByName(s->colors, "black", &r.line.color);
+        NiObject *o = nullptr;
+        ASSERT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_POLYLINE,
+                                  s->objects.last, 0, &r, 0, 1, 0),
+                  0);
+        ASSERT_EQ(NI_ComputeSheetExtent(s), 0);
+    }
+    // The world point on the device through the model window's matrix.
+    static POINT predict(NI_Handle window, float x, float y)
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_VIEW_FIELDS),
+                  0);
+        const DidMatrix &m = p->w2d;
+        POINT pt = {LONG(std::lround(m.a * x + m.c * y + m.e)),
+                    LONG(std::lround(m.b * x + m.d * y + m.f))};
+        NI_FreeWindowProperties(p, NI_WIN_VIEW_FIELDS);
+        return pt;
+    }
+    // 1 when a pixel within one of p is dark.
+    static bool dark_near(HWND h, POINT p)
+    {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if ((pixel(h, p.x + dx, p.y + dy) & 0xFF) < 0x80)
+                    return true;
+        return false;
+    }
+    void set_view(NI_Handle window, float zoom)
+    {
+        NiWindowProps p = {};
+        p.zoom_width = zoom;
+        p.cx = 50;
+        p.cy = 50;
+        p.pixel_width = 200;
+        p.pixel_height = 200;
+        ASSERT_EQ(NI_PutWindowProperties(static_cast<NiWindow *>(window), &p,
+                                         NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER | NI_WIN_PIXEL_WIDTH |
+                                             NI_WIN_PIXEL_HEIGHT),
+                  0);
+    }
+};
+
+TEST_F(NcwPaint, LineLandsWhereTheMatrixPredicts)
+{
+    HWND h = native(200, 200);
+    NI_Handle w = core(h);
+    line(w);
+    struct Case { const char *name; float zoom; std::vector<DidPoint> on; };
+    const Case cases[] = {
+        // the extent across the window with 2 % to spare
+        {"fitted", 102.0f, {{10, 20}, {20, 30}, {30, 40}}},
+        // zoom width divided by the increment: only the line's upper end stays in view
+        {"zoomed in", 102.0f / 2.0f, {{28, 38}, {30, 40}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set_view(w, c.zoom);
+        ASSERT_EQ(NC_WsRedisplayWindow(w, 1, nullptr, nullptr, 0), 1);
+        pump();
+        for (const DidPoint &p : c.on) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            EXPECT_TRUE(dark_near(h, predict(w, p.x, p.y)));
+        }
+        EXPECT_FALSE(dark_near(h, predict(w, 40, 30)));   // off the line
+        EXPECT_EQ(NCW_RecordOf(w)->ready, 1);
+    }
+}
+
+}  // namespace
