@@ -12,6 +12,7 @@
 #include "did.h"
 #include "nc.h"
 #include "nc_start.h"
+#include "nc_view.h"
 #include "nc_window.h"
 #include "ni.h"
 #include "ni_draw.h"
@@ -177,14 +178,6 @@ void NCW_PaintWindow(HWND hwnd, HDC dc, int usePendingBox, int release)
     native->ready = 1;
 }
 
-static void update_scroll_bars(NI_Handle window)
-{
-    if (NC_IsRedisplaySuppressed())
-        return;
-    NC_WsUpdateScrollBars(window, 1, 0);
-    NC_WsUpdateScrollBars(window, 0, 0);
-}
-
 int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoint *c2, int busy)
 {
     NcWindowRecord *record = window ? NC_GetWindowData(window) : nullptr;
@@ -199,11 +192,11 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
         if (erase && !busy)
             NCW_ClearWindow(window);
         if (busy)
-            NCW_BusyCursorOn(window);
+            NC_BusyCursor(window);
         NI_DrawObject(dev, window, 0, 0, 1, hook_for(busy), 0);
         NCW_DrawGrid(window, nullptr, nullptr);
         if (busy)
-            NCW_BusyCursorOff(window);
+            NC_NormalCursor(window);
     } else {
         DidPoint b1 = *c1, b2 = *c2;
         if (haveVis) {
@@ -221,7 +214,7 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
     }
     if (NI_GetFlashPending())
         NC_StartHighlightTimer(0, 0, 0, reinterpret_cast<intptr_t>(window));
-    update_scroll_bars(window);
+    NC_UpdateScrollBars(window, 1, 1);
     return 1;
 }
 
@@ -231,6 +224,12 @@ int NCW_RedrawWindowArea(NI_Handle window, int erase, const DidPoint *c1, const 
     if (!window || !NC_GetWindowData(window))
         return 0;
     return NCW_RedrawArea(window, erase, c1, c2, busy);
+}
+
+// A long drawing for a container stops when the core asks it to.
+static int draw_poll(void *)
+{
+    return NC_DrawPollCallback();
 }
 
 void NCW_DrawIntoDC(NI_Handle window, HDC dc, int clear, const RECT *rect)
@@ -244,7 +243,9 @@ void NCW_DrawIntoDC(NI_Handle window, HDC dc, int clear, const RECT *rect)
         DidPoint c2 = {float(rect->right), float(rect->top)};
         DID_ClearRect(record->device, &c1, &c2, 1);
     }
+    NI_SetWindowPoll(static_cast<NiWindow *>(window), draw_poll, nullptr, 1);
     NI_DrawObject(record->device, window, 0, 0, 1, nullptr, 0);
+    NI_SetWindowPoll(static_cast<NiWindow *>(window), nullptr, nullptr, 0);
     DID_SetDeviceDC(record->device, 0, NCW_DRAWABLE_WINDOW);
     if (record->native)
         record->native->boundDC = nullptr;
@@ -326,7 +327,7 @@ void NCW_EraseBox(NI_Handle window, const DidPoint *c1, const DidPoint *c2)
 int NCW_WindowChanged(NI_Handle window, int invalidate)
 {
     if (invalidate)
-        NC_WsRedisplayWindow(window, 1, nullptr, nullptr, 0);
+        NC_InvalidateWindow(window, 1, nullptr, nullptr, 0);
     return NC_RedisplayWindow(window);
 }
 

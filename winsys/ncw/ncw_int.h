@@ -25,5 +25,3 @@ void  NCW_DestroyChildBars(NcwWindowRecord *native);
 void  NCW_FreePopupRecord(intptr_t word);
 int   NCW_CloseCommandLine();
 int   NCW_CloseHelp(HWND startup);
-void  NCW_BusyCursorOn(NI_Handle window);
-void  NCW_BusyCursorOff(NI_Handle window);

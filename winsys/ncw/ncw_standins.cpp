@@ -35,12 +35,3 @@ int NCW_CloseHelp(HWND)
 {
     return 0;
 }
-
-// Busy cursor: no cursors are loaded yet.
-void NCW_BusyCursorOn(NI_Handle)
-{
-}
-
-void NCW_BusyCursorOff(NI_Handle)
-{
-}

@@ -3,6 +3,7 @@
 // moves as predicted when the view zooms in.
 #include <cmath>
 
+#include "nc_view.h"
 #include "ni_int.h"
 #include "ql_object.h"
 
@@ -35,7 +36,8 @@ protected:
         ASSERT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_POLYLINE,
                                   s->objects.last, 0, &r, 0, 1, 0),
                   0);
-        ASSERT_EQ(NI_ComputeSheetExtent(s), 0);
+        const QlBox vdc = {0, 0, 100, 100};   // the drawing's VDC extent
+        ASSERT_EQ(NI_GrowSheetExtent(s, &vdc), 0);
     }
     // The world point on the device through the model window's matrix.
     static POINT predict(NI_Handle window, float x, float y)
@@ -58,18 +60,23 @@ protected:
                     return true;
         return false;
     }
-    void set_view(NI_Handle window, float zoom)
+    void set_size(NI_Handle window, int w, int h)
     {
         NiWindowProps p = {};
-        p.zoom_width = zoom;
-        p.cx = 50;
-        p.cy = 50;
-        p.pixel_width = 200;
-        p.pixel_height = 200;
+        p.pixel_width = w;
+        p.pixel_height = h;
         ASSERT_EQ(NI_PutWindowProperties(static_cast<NiWindow *>(window), &p,
-                                         NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER | NI_WIN_PIXEL_WIDTH |
-                                             NI_WIN_PIXEL_HEIGHT),
+                                         NI_WIN_PIXEL_WIDTH | NI_WIN_PIXEL_HEIGHT),
                   0);
+    }
+    static float zoom_width(NI_Handle window)
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_ZOOM_WIDTH),
+                  0);
+        float z = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return z;
     }
 };
 
@@ -77,18 +84,24 @@ TEST_F(NcwPaint, LineLandsWhereTheMatrixPredicts)
 {
     HWND h = native(200, 200);
     NI_Handle w = core(h);
+    set_size(w, 200, 200);
     line(w);
-    struct Case { const char *name; float zoom; std::vector<DidPoint> on; };
+    struct Case { const char *name; std::vector<DidPoint> on; };
     const Case cases[] = {
-        // the extent across the window with 2 % to spare
-        {"fitted", 102.0f, {{10, 20}, {20, 30}, {30, 40}}},
-        // zoom width divided by the increment: only the line's upper end stays in view
-        {"zoomed in", 102.0f / 2.0f, {{28, 38}, {30, 40}}},
+        {"fitted", {{10, 20}, {20, 30}, {30, 40}}},
+        // zoomed in about the centre: only the line's upper end stays in view
+        {"zoomed in", {{28, 38}, {30, 40}}},
     };
+    float fitted = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        set_view(w, c.zoom);
-        ASSERT_EQ(NC_WsRedisplayWindow(w, 1, nullptr, nullptr, 0), 1);
+        if (fitted == 0) {
+            ASSERT_EQ(NC_ZoomToFit(w, 0), 1);
+            fitted = zoom_width(w);
+        } else {
+            ASSERT_EQ(NC_ZoomInOut(w, 0), 1);
+            EXPECT_FLOAT_EQ(zoom_width(w), fitted / NC_GetZoomIncrement());
+        }
         pump();
         for (const DidPoint &p : c.on) {
             SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
