@@ -5,3 +5,11 @@
 void NC_RunCursorCallbacks(int kind)
 {
 }
+
+// No cursors are built yet.
+#include "nc_cursor.h"
+
+int NC_InitCursors()
+{
+    return 0;
+}

@@ -98,6 +98,7 @@ struct NcDebugTarget {
     X(int, batchMode, 0, NC_IsBatchMode, NC_SetBatchMode)              /* no boxes shown */   \
     X(int, noWindow, 0, NC_IsNoWindow, NC_SetNoWindow)                 /* no native window */ \
     X(int, verifyExit, 0, NC_IsVerifyExit, NC_SetVerifyExit)           /* ask before exit */  \
+    X(int, echoApi, 0, NC_IsEchoApi, NC_SetEchoApi)                    /* echo API commands */ \
     X(void *, scriptEngine, nullptr, NC_GetScriptEngine, NC_SetScriptEngine) /* borrowed */   \
     X(NetRemoteService *, remoteService, nullptr, NC_GetRemoteService,                        \
       NC_SetRemoteService)                                             /* borrowed table */   \

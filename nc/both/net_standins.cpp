@@ -7,3 +7,28 @@ int NET_ServiceDirectory(NetRemoteService *service, const char *variable, char *
         *value = nullptr;
     return 0;
 }
+
+// The table is real; the transfers behind it are not there yet, so every
+// operation answers failure.
+#include "net.h"
+
+static int net_not_available(NetRemoteService *)
+{
+    return 0;
+}
+
+int NET_InitRemoteService(NetRemoteService *service)
+{
+    if (!service)
+        return 0;
+    *service = NetRemoteService{
+        .current      = nullptr,
+        .download     = net_not_available,
+        .upload       = net_not_available,
+        .list         = net_not_available,
+        .directory    = net_not_available,
+        .delete_temps = net_not_available,
+        .notify       = net_not_available,
+    };
+    return 1;
+}
