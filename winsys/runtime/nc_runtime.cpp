@@ -1,14 +1,15 @@
 // NC_StartRuntime: brings the core up in a host process. The steps run in a
 // fixed order; a failing remote-file service or support-directory table skips
 // to the end, which always lets windows be redisplayed again.
-#include "nc_runtime.h"
-
+// Standard headers first: windows.h defines min and max.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+#include "nc_runtime.h"
 
 #include "cfg.h"
 #include "did.h"

@@ -2,6 +2,8 @@
 // CGM file name, or options such as "-batch -commandfile FILE". It runs until
 // its start-up window is destroyed (the exit command), or until it has no
 // window left to show and no command source is running.
+#include <cstdio>
+
 #include "nc_runtime.h"
 
 #include "nc_start.h"
