@@ -208,8 +208,8 @@ int  NI_ListToArray(NiList<NiObject> *list, NI_Handle **out, int mode);
 NiList<NiObject> *NI_ObjectListOf(NI_Handle h);
 // Values a sheet keeps from its CGM import (its import record).
 int  NI_GetCgmScaleFactor(NiSheet *s, float *scale, int *flag);
-int  NC_GetSheetCgmInfo(NiSheet *s, int32_t values[4], int *flag);
-int  NI_SetCgmVdcExtent(NiSheet *s, const int32_t *values);
+int  NC_GetSheetCgmInfo(NiSheet *s, float values[4], int *flag);
+int  NI_SetCgmVdcExtent(NiSheet *s, const float *values);
 void NI_FreeGroup(NiGroup *g);
 
 // ---- Extents -----------------------------------------------------------------------------------

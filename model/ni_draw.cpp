@@ -663,17 +663,3 @@ int NI_DrawContaining(DidDevice *dev, NI_Handle, int, int, uint32_t, const void 
         return 0;
     return ni_fail(NI_E_NOT_FOUND);
 }
-
-// The picture extent lives in the sheet's import record, whose layout belongs
-// to the import: until it lands no extent is recorded and none can be stored.
-int NI_GetPictureExtent(NiSheet *, float out[4])
-{
-    if (out)
-        out[0] = out[1] = out[2] = out[3] = 0;
-    return 0;
-}
-
-int NI_SetPictureExtent(NiSheet *, const float *)
-{
-    return 0;
-}

@@ -16,27 +16,3 @@ int ni_writer_page(float *page, float *extent_width)
         *extent_width = 0;
     return 0;
 }
-
-// Values a sheet keeps from its CGM import: no sheet has an import record yet.
-int NI_GetCgmScaleFactor(NiSheet *, float *scale, int *flag)
-{
-    if (scale)
-        *scale = 0;
-    if (flag)
-        *flag = 0;
-    return 1;
-}
-
-int NC_GetSheetCgmInfo(NiSheet *, int32_t values[4], int *flag)
-{
-    if (values)
-        values[0] = values[1] = values[2] = values[3] = 0;
-    if (flag)
-        *flag = 0;
-    return 1;
-}
-
-int NI_SetCgmVdcExtent(NiSheet *, const int32_t *)
-{
-    return 1;
-}
