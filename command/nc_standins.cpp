@@ -20,3 +20,16 @@ int NC_CompileAndRunScript(BshInterpreter *, const char *, NcScriptContext *)
     fprintf(stderr, "[NC_CompileAndRunScript] ***Scripting is not available yet***\n");
     return 0;
 }
+
+// The script engine does not start yet: no engine, nothing to shut down.
+#include "nc_services.h"
+
+void *_NC_BasicScriptInit()
+{
+    return nullptr;
+}
+
+void *NC_BasicScriptShutdown()
+{
+    return nullptr;
+}

@@ -16,3 +16,8 @@ int ni_writer_page(float *page, float *extent_width)
         *extent_width = 0;
     return 0;
 }
+// The displayed state of a window is not kept yet.
+int NI_SetWindowShown(NiWindow *w, int flag)
+{
+    return 1;
+}

@@ -13,3 +13,24 @@ int NC_InitCursors()
 {
     return 0;
 }
+
+// Redline locks and cursors of the window-system layer are not there yet.
+#include "nc_services.h"
+
+int NC_HasRedlineLock(NI_Handle window)
+{
+    return 0;
+}
+
+int NC_HasUnsavedRedlines(NI_Handle window)
+{
+    return 0;
+}
+
+void NC_FreeCursors()
+{
+}
+
+void NC_ReleaseCursorCallbacks()
+{
+}

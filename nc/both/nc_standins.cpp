@@ -4,6 +4,7 @@
 
 #include "nc.h"
 #include "nc_int.h"
+#include "nc_services.h"
 
 int NC_UpdateClipLimit(NI_Handle window)
 {
@@ -55,9 +56,46 @@ int NC_ResolveAllGroupExtensions(int mode)
     return 0;
 }
 
-// The deferred-command queue: nothing is queued yet.
-int NC_RunQueuedCommands()
+// Core windows and start: sheets, redline locks, the magnifier, zoom,
+// preferences, saving and the pointer read-out are not there yet.
+int NC_FreeSheetInfo(NI_Handle window)
 {
-    return NC_GetCommandContext();
+    return 0;
+}
+
+int _NC_SheetClosable(NI_Handle sheet, int *neededSave)
+{
+    if (neededSave)
+        *neededSave = 0;
+    return 0;
+}
+
+int NC_ReleaseRedlineLock(NI_Handle window)
+{
+    return 0;
+}
+
+int NC_DestroyMagnifier(NI_Handle window)
+{
+    return 0;
+}
+
+int NC_ApplyPreferences()
+{
+    return 0;
+}
+
+int NC_SaveSheets(NI_Handle window, int mode)
+{
+    return 0;
+}
+
+int NC_RemoveCursorPositionFile()
+{
+    return 0;
+}
+
+void NC_RefreshPointerReadout(NI_Handle window)
+{
 }
 

@@ -1,0 +1,47 @@
+// Operations of other modules (and of later parts of the core) that the core
+// windows and the core start, reset and exit call. Each is declared once
+// here; until its module has it, a stand-in answers failure.
+#pragma once
+
+#include <cstdint>
+
+#include "nc_handle.h"
+
+struct ApiConnection;
+struct NcMenuBar;
+struct NiWindow;
+
+// Graphics model: sets or clears the window's displayed state; 0 stored.
+int NI_SetWindowShown(NiWindow *window, int flag);
+
+// Editing layer.
+int        NC_InitPromptState(NI_Handle window);          // 1 reset
+void       NC_ReleasePromptFeedback(NI_Handle window);
+NcMenuBar *NC_LoadMenubar(int kind, const char *file);    // parsed menubar or null
+
+// Window-system layer.
+int  NC_HasRedlineLock(NI_Handle window);
+int  NC_HasUnsavedRedlines(NI_Handle window);
+void NC_FreeCursors();
+void NC_ReleaseCursorCallbacks();
+
+// Command language and scripting.
+void *_NC_BasicScriptInit();                               // the engine or null
+void *NC_BasicScriptShutdown();                            // the engine word to keep
+int   API_Write(ApiConnection *connection, const char *text);   // 1 written
+void  API_Free(ApiConnection *connection);                 // null ignored
+
+// Later parts of the core.
+int  NC_FreeSheetInfo(NI_Handle window);
+int  _NC_SheetClosable(NI_Handle sheet, int *neededSave);   // 1 may close
+int  NC_ReleaseRedlineLock(NI_Handle window);
+int  NC_DestroyMagnifier(NI_Handle window);
+int  NC_ApplyPreferences();
+int  NC_SaveSheets(NI_Handle window, int mode);             // mode 2: the preference file
+int  NC_RemoveCursorPositionFile();
+void NC_RefreshPointerReadout(NI_Handle window);
+// An integer option in low..high (message box when outside), else the integer
+// prompt when a prompt text is given; 1 with *value.
+int  NC_CheckIntegerRange(NI_Handle window, int *value, int low, int high, const char *option,
+                          int minimum, int *count, char **argv, const char *promptText,
+                          const char *promptTitle, intptr_t promptHelp);
