@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../../winsys/tests/ws_recorder.h"
+#include "bsh.h"
 #include "nc.h"
 #include "nc_menu.h"
 #include "nc_services.h"
@@ -527,6 +528,67 @@ TEST(IntegerRange, TruncatesInsideAndRefusesOutside)
         EXPECT_EQ(count, 1);   // option and value are removed either way
     }
     EXPECT_EQ(ws.Count(150), 2);
+}
+
+NiWindow *opened_window;
+
+int fake_openwindow(BshInterpreter *, int, char **)
+{
+    NC_SetTargetWindow(opened_window);
+    return 1;
+}
+
+TEST_F(CoreWindows, StartupWindowBecomesTheTargetOfThreeContexts)
+{
+    opened_window = core_window();
+    BshInterpreter *interp = BSH_Create();
+    ASSERT_NE(interp, nullptr);
+    NcCommandEntry row = {"openwindow", fake_openwindow, -1};
+    ASSERT_EQ(BSH_AddBuiltin(interp, &row), 1);
+    NC_SetCommandInterp(interp);
+    std::string w = "-nodecorations";
+    char *argv[] = {w.data(), nullptr};
+    EXPECT_EQ(NC_OpenStartupWindows(1, argv), 1);
+    EXPECT_EQ(NC_GetCommandContext(), NC_CTX_HOST);
+    for (int context : {NC_CTX_API, NC_CTX_STDIN, NC_CTX_HOST}) {
+        SCOPED_TRACE(context);
+        NC_SetCommandContext(context);
+        NI_Handle target = nullptr;
+        NC_GetTargetWindow(&target, nullptr);
+        EXPECT_EQ(target, opened_window);
+    }
+    NC_SetCommandContext(NC_CTX_EVENT);
+    NI_Handle target = nullptr;
+    NC_GetTargetWindow(&target, nullptr);
+    EXPECT_EQ(target, nullptr);   // other contexts are left alone
+
+    // Without a window opened there is nothing to target.
+    opened_window = nullptr;
+    NC_SetAllTargetWindows(nullptr);
+    EXPECT_EQ(NC_OpenStartupWindows(0, nullptr), 0);
+    NC_SetCommandInterp(nullptr);
+    BSH_Destroy(interp);
+}
+
+TEST_F(CoreWindows, ReadOnlyTitleAndContainerStatus)
+{
+    // Sheets cannot say they are writable yet, so every title is marked.
+    char *title = strdup("Plan");
+    NC_MarkReadOnlyTitle(nullptr, &title);
+    EXPECT_STREQ(title, "(R) Plan");
+    free(title);
+
+    NiWindow *w = core_window();
+    struct Case { int host; int shown; };
+    const Case cases[] = {{NC_HOST_RUNTIME, 0}, {NC_HOST_INLINE, 1}, {NC_HOST_ACTIVEX, 1},
+                          {NC_HOST_AUTHOR, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        ws->calls.clear();
+        NC_SetHostKind(c.host);
+        NC_SetContainerStatus(w, "Loading");
+        EXPECT_EQ(ws->Count(132), c.shown);
+    }
 }
 
 } // namespace
