@@ -22,11 +22,6 @@ int NC_HasRedlineLock(NI_Handle window)
     return 0;
 }
 
-int NC_HasUnsavedRedlines(NI_Handle window)
-{
-    return 0;
-}
-
 void NC_FreeCursors()
 {
 }

@@ -21,7 +21,6 @@ NcMenuBar *NC_LoadMenubar(int kind, const char *file);    // parsed menubar or n
 
 // Window-system layer.
 int  NC_HasRedlineLock(NI_Handle window);
-int  NC_HasUnsavedRedlines(NI_Handle window);
 void NC_FreeCursors();
 void NC_ReleaseCursorCallbacks();
 
@@ -33,8 +32,6 @@ void  API_Free(ApiConnection *connection);                 // null ignored
 
 // Later parts of the core.
 int  NC_FreeSheetInfo(NI_Handle window);
-int  _NC_SheetClosable(NI_Handle sheet, int *neededSave);   // 1 may close
-int  NC_ReleaseRedlineLock(NI_Handle window);
 int  NC_DestroyMagnifier(NI_Handle window);
 int  NC_ApplyPreferences();
 int  NC_SaveSheets(NI_Handle window, int mode);             // mode 2: the preference file

@@ -56,21 +56,9 @@ int NC_ResolveAllGroupExtensions(int mode)
     return 0;
 }
 
-// Core windows and start: sheets, redline locks, the magnifier, zoom,
-// preferences, saving and the pointer read-out are not there yet.
+// Core windows and start: sheet information, the magnifier, preferences,
+// saving and the pointer read-out are not there yet.
 int NC_FreeSheetInfo(NI_Handle window)
-{
-    return 0;
-}
-
-int _NC_SheetClosable(NI_Handle sheet, int *neededSave)
-{
-    if (neededSave)
-        *neededSave = 0;
-    return 0;
-}
-
-int NC_ReleaseRedlineLock(NI_Handle window)
 {
     return 0;
 }

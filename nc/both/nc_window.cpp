@@ -11,6 +11,7 @@
 #include "nc.h"
 #include "nc_int.h"
 #include "nc_menu.h"
+#include "nc_open.h"
 #include "nc_options.h"
 #include "nc_services.h"
 #include "nc_strings.h"

@@ -303,19 +303,18 @@ TEST_F(CoreWindows, ApplyingSettingsCopiesThemIntoTheRecord)
     EXPECT_EQ(NC_ApplyWindowSettings(nullptr, nullptr, &none, &s), 1);
 }
 
-TEST_F(CoreWindows, CloseListClosesAllOrNone)
+TEST_F(CoreWindows, CloseListClosesEveryWindowOrOne)
 {
     NiWindow *a = core_window("a");
     NiWindow *b = core_window("b");
-    // b has a sheet, and sheets cannot be asked yet: b refuses, so neither closes.
-    NiSheetProps p = {};
-    p.scale = 1.0f;
-    NiSheet *sheet = nullptr;
-    ASSERT_EQ(NI_CreateSheet(b, nullptr, &p, &sheet), 0);
-    EXPECT_EQ(NC_CloseWindowList(nullptr, 1), 0);
-    EXPECT_NE(NC_GetWindowData(a), nullptr);
-    EXPECT_NE(NC_GetWindowData(b), nullptr);
-    EXPECT_EQ(ws->Count(SLOT_DESTROY_WINDOW), 0);
+    // Windows that may all close are checked first and then closed.
+    ws->Answer(SLOT_IS_MAPPED, 1);
+    ws->Answer(SLOT_IS_MAPPED, 1);
+    EXPECT_EQ(NC_CloseWindowList(nullptr, 1), 1);
+    EXPECT_EQ(ws->Count(SLOT_DESTROY_WINDOW), 2);
+    EXPECT_EQ(NI_IsWindow(b), 0);
+    a = core_window("a");
+    ws->calls.clear();
 
     // One mapped window that may close is destroyed with its record.
     ws->Answer(SLOT_IS_MAPPED, 1);
@@ -572,7 +571,7 @@ TEST_F(CoreWindows, StartupWindowBecomesTheTargetOfThreeContexts)
 
 TEST_F(CoreWindows, ReadOnlyTitleAndContainerStatus)
 {
-    // Sheets cannot say they are writable yet, so every title is marked.
+    // A handle that is no writable sheet gets the read-only mark.
     char *title = strdup("Plan");
     NC_MarkReadOnlyTitle(nullptr, &title);
     EXPECT_STREQ(title, "(R) Plan");
