@@ -358,7 +358,7 @@ int NCW_ExitApplication(NI_Handle *windows, int count)
         else
             unmapped = windows[i];
     }
-    free(windows);
+    // The list stays the caller's: NC_Exit frees it after this slot returns.
     if (unmapped) {
         NC_FreeWindowSheetRecords(unmapped);
         NC_ReleasePromptFeedback(unmapped);

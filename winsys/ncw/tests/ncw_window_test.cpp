@@ -240,10 +240,8 @@ TEST_F(NcwExit, ClosesEveryWindowAndKeepsTheStartupWindowForTheControl)
         NI_Handle w = NCW_CreateCoreWindow(h);
         NCW_SetWindowHandleProp(h, w);
 
-        auto *all = static_cast<NI_Handle *>(malloc(2 * sizeof(NI_Handle)));
-        all[0] = main;
-        all[1] = w;
-        NC_WsExitApplication(all, 2);   // frees the array
+        NI_Handle all[2] = {main, w};
+        NC_WsExitApplication(all, 2);   // the list stays the caller's
         EXPECT_EQ(NCW_GetWindowHandleProp(h), nullptr);
         EXPECT_EQ(NC_GetWindowData(main), nullptr);
         EXPECT_EQ(IsWindow(startup) != 0, c.startupKept);
