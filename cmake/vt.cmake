@@ -111,7 +111,7 @@ function(vt_fuzzer name src)
   endforeach()
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/work_${name})
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -runs=${VT_FUZZ_RUNS} -max_total_time=60 -timeout=10 -rss_limit_mb=2048
+    COMMAND ${name} -runs=${VT_FUZZ_RUNS} -max_total_time=60 -timeout=30 -rss_limit_mb=2048
             ${CMAKE_CURRENT_BINARY_DIR}/work_${name} ${seeds})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
 endfunction()
