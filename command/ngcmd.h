@@ -183,6 +183,8 @@ int NGCMD_MoveWindow(BshInterpreter *interp, int count, char **words);
 int RTCMD_OpenCgm(BshInterpreter *interp, int count, char **words);
 int NGCMD_OpenComposite(BshInterpreter *interp, int count, char **words);
 int NGCMD_OpenFileCommand(BshInterpreter *interp, int count, char **words);
+// Opens one local file into the target window; dialog is 1 when the name came from the open dialog.
+int NGCMD_OpenFile(int dialog, const char *file, int count, char **words);
 int RTCMD_OpenLibrary(BshInterpreter *interp, int count, char **words);
 int NGCMD_OpenRemoteWindow(BshInterpreter *interp, int count, char **words);
 int NGCMD_OpenWindow(BshInterpreter *interp, int count, char **words);

@@ -7,7 +7,6 @@
 
 #define NGCMD_STANDINS(S) \
     /* window commands */                                                             \
-    S(NGCMD_OpenWindow)                                                               \
     S(NGCMD_ShowWindow)                                                               \
     S(NGCMD_UnIconifyWindow)                                                          \
     S(NGCMD_ToggleWindow)                                                             \
@@ -87,7 +86,6 @@
     S(NGCMD_QueryZoomFactor)                                                          \
     S(NGCMD_QueryZoomIncrement)                                                       \
     /* file commands */                                                               \
-    S(NGCMD_OpenFileCommand)                                                          \
     S(NGCMD_OpenComposite)                                                            \
     S(NGCMD_OpenRemoteWindow)                                                         \
     S(NGCMD_OpenRedlines)                                                             \
