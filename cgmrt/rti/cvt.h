@@ -104,7 +104,7 @@ void CVT_FreeCgmPolygonSet(CgmPolygonSetArgs *set);
 void CVT_FreeCgmPolyBezier(CgmPolyBezierArgs *curve);
 
 // ---- Widths ---------------------------------------------------------------------------------
-// A size from one specification mode to another (0 absolute, 1 scaled), k = factor * 0.001;
+// A size from one size mode to another (0 absolute, 1 scaled), k = factor * 0.001;
 // 1 with k = 0 (the value passed through).
 int CVT_SizeToCgm(float value, int from_mode, int to_mode, float factor, float *out);
 // The width parameter of LINE WIDTH, EDGE WIDTH and MARKER SIZE.

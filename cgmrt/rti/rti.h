@@ -121,7 +121,7 @@ struct CgmString {
 };
 
 struct CgmSize {
-    uint32_t mode;   // specification mode: 0 absolute, 1 scaled
+    uint32_t mode;   // size mode: 0 absolute, 1 scaled
     uint32_t rep;    // 0 integer VDC in value.i, 1 real in value.r
     CgmVdc   value;
 };
