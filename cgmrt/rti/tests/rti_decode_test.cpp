@@ -141,7 +141,7 @@ TEST_F(RtiDecodeTest, PointListCapacity)
     }
 }
 
-TEST_F(RtiDecodeTest, WidthFollowsItsSpecificationMode)
+TEST_F(RtiDecodeTest, WidthFollowsItsSizeMode)
 {
     struct Case { const char *name; std::string file; uint32_t mode, rep; double real; int32_t i; };
     const Case cases[] = {
