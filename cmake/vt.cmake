@@ -35,6 +35,7 @@ function(vt_tests name)
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE vt_core GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/testing)
   gtest_discover_tests(${name}_tests TEST_PREFIX "asan." DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 300 ENVIRONMENT

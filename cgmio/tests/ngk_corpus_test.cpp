@@ -3,10 +3,7 @@
 // is degenerate); cell arrays, tile arrays and application structures are
 // passed over with a message. Malformed files fail with NiError 9 and the
 // reader's code, and leave the sheet as it was.
-#include <zlib.h>
-
-#include <dirent.h>
-#include <sys/stat.h>
+#include "vt_corpus.h"
 
 #include "ngk_test_util.h"
 
@@ -18,43 +15,6 @@ const std::string corpus = VT_SOURCE_DIR "/../shared/corpus";
 
 std::map<uint32_t, int> delivered;
 int passed_over;
-
-void list_files(const std::string &dir, std::vector<std::string> &out)
-{
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = dir + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            list_files(path, out);
-        else if (name != "SOURCES.md")
-            out.push_back(path);
-    }
-    closedir(d);
-}
-
-bool gunzip(const std::string &from, const std::string &to)
-{
-    gzFile in = gzopen(from.c_str(), "rb");
-    FILE *out = fopen(to.c_str(), "wb");
-    bool ok = in && out;
-    char buf[65536];
-    int n;
-    while (ok && (n = gzread(in, buf, sizeof buf)) > 0)
-        ok = fwrite(buf, 1, size_t(n), out) == size_t(n);
-    if (in)
-        gzclose(in);
-    if (out)
-        fclose(out);
-    return ok;
-}
 
 int points(CgmElementRecord *e, const CgmPointList *l)
 {
@@ -158,7 +118,7 @@ bool count_primitives(const std::string &path)
 TEST_F(NgkTest, EveryCorpusFileLoads)
 {
     std::vector<std::string> all;
-    list_files(corpus, all);
+    vt_corpus_list_files(corpus, all);
     if (all.empty())
         GTEST_SKIP() << "no corpus at " << corpus;
     int loaded = 0;
@@ -169,7 +129,7 @@ TEST_F(NgkTest, EveryCorpusFileLoads)
         if (rel.size() > 3 && rel.compare(rel.size() - 3, 3, ".gz") == 0) {
             f = write_file("ngk_unpacked.cgm", Bytes{});
             files.push_back(f);
-            ASSERT_TRUE(gunzip(path, f));
+            ASSERT_TRUE(vt_corpus_gunzip(path, f));
         }
         bool readable = count_primitives(f);
         int reader_code = NcLastError;

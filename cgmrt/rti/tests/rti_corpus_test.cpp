@@ -1,10 +1,7 @@
 // Every file of the shared corpus walked with all decoders on: a well-formed
 // metafile reaches END METAFILE; a malformed one stops with its reader code.
 // The gzip-compressed files are unpacked to a temporary file first.
-#include <zlib.h>
-
-#include <dirent.h>
-#include <sys/stat.h>
+#include "vt_corpus.h"
 
 #include <map>
 #include <set>
@@ -23,43 +20,6 @@ int on_end(CgmElementRecord *)
     return 1;
 }
 
-void list_files(const std::string &dir, std::vector<std::string> &out)
-{
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = dir + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            list_files(path, out);
-        else if (name != "SOURCES.md")
-            out.push_back(path);
-    }
-    closedir(d);
-}
-
-bool gunzip(const std::string &from, const std::string &to)
-{
-    gzFile in = gzopen(from.c_str(), "rb");
-    FILE *out = fopen(to.c_str(), "wb");
-    bool ok = in && out;
-    char buf[65536];
-    int n;
-    while (ok && (n = gzread(in, buf, sizeof buf)) > 0)
-        ok = fwrite(buf, 1, size_t(n), out) == size_t(n);
-    if (in)
-        gzclose(in);
-    if (out)
-        fclose(out);
-    return ok;
-}
-
 } // namespace
 
 class RtiCorpus : public RtiTest {};
@@ -67,7 +27,7 @@ class RtiCorpus : public RtiTest {};
 TEST_F(RtiCorpus, EveryFileReachesItsEndOrItsFault)
 {
     std::vector<std::string> files;
-    list_files(corpus, files);
+    vt_corpus_list_files(corpus, files);
     if (files.empty())
         GTEST_SKIP() << "no corpus at " << corpus;
     // files that are not binary or clear-text metafiles, and malformed ones
@@ -93,7 +53,7 @@ TEST_F(RtiCorpus, EveryFileReachesItsEndOrItsFault)
         std::string file = path;
         if (rel.size() > 3 && rel.compare(rel.size() - 3, 3, ".gz") == 0) {
             file = keep(temp_path("unpacked.cgm"));
-            ASSERT_TRUE(gunzip(path, file));
+            ASSERT_TRUE(vt_corpus_gunzip(path, file));
         }
         for (uint32_t skip : {0u, 1u}) {
             SCOPED_TRACE(skip);
