@@ -194,10 +194,12 @@ int NGCMD_OpenFileCommand(BshInterpreter *, int count, char **words)
     if (!record)
         return 0;
 
+    record->linkNavigation[0] = record->linkNavigation[1] = 0;
+
     static const struct {
         const char *name;
         int         minimum;
-    } later[] = {{"double", 6}, {"new", 2}, {"dialog", 1}, {"menu", 1}, {"url", 2}, {"frame", 2}};
+    } later[] = {{"new", 2}, {"dialog", 1}, {"menu", 1}, {"url", 2}, {"frame", 2}};
     for (const auto &o : later)
         if (NC_HasOption(o.name, o.minimum, count, words)) {
             not_available("NGCMD_OpenFileCommand", ("openfile -" + std::string(o.name)).c_str());
@@ -205,7 +207,14 @@ int NGCMD_OpenFileCommand(BshInterpreter *, int count, char **words)
         }
 
     char name[NC_PATH_MAX + 1];
-    if (!text_option("file", 1, name, sizeof name, &count, words) || !name[0]) {
+    if (!text_option("file", 1, name, sizeof name, &count, words) &&
+        NC_HasOption("double", 6, count, words)) {
+        // The control leaves the name in the window record.
+        if (strlen(record->openFilePath) >= sizeof name)
+            return 0;
+        strcpy(name, record->openFilePath);
+    }
+    if (!name[0]) {
         not_available("NGCMD_OpenFileCommand", "openfile -dialog");
         return 0;
     }

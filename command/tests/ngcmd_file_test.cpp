@@ -129,6 +129,29 @@ TEST_F(FileCommand, LocalCgmOpensAsASheetAndSetsTheWindowDirectory)
     EXPECT_EQ(ws.Count(150), 0) << "no message on success";
 }
 
+TEST_F(FileCommand, DoubleTakesTheNameLeftInTheWindowRecord)
+{
+    WsRecorder ws;
+    struct Case {
+        std::string left, line;
+        int result, sheets;
+    } cases[] = {
+        {path, "openfile -double", 1, 1},
+        {path, "openfile -double -noshow", 1, 2},
+        {dir + "/missing.cgm", "openfile -double -f " + path, 1, 3},   // -file wins
+        {"", "openfile -double", 0, 3},
+        {dir + "/missing.cgm", "openfile -doubl", 0, 3},               // too short: no -double
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        snprintf(record->openFilePath, sizeof record->openFilePath, "%s", c.left.c_str());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(NC_ExecuteCommand(bsh, c.line.c_str()), c.result);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Sheets(window), c.sheets);
+    }
+}
+
 TEST_F(FileCommand, RelativeNamesResolveAgainstTheWindowDirectory)
 {
     WsRecorder ws;

@@ -93,6 +93,8 @@ struct NcWindowRecord {
     float            isoAngles[2];      // 30.0 degrees each
     int              farZoom;
     char             windowDirectory[NC_PATH_MAX + 1];   // relative names resolve here
+    char             openFilePath[4096];  // file name left for "openfile -double" by the control
+    int              linkNavigation[2];   // cleared by openfile; [1]: handed to another frame
     void            *panel;             // owned structure panel
     char            *panelText;         // owned
     NcPrintSettings  print;
