@@ -1,12 +1,20 @@
-// The openfile command for local CGM files: the name is resolved against the
-// window directory and the pictures open as sheets of the target window.
-// Remote names, the open dialog, composite and raster files, fragments and the
-// frame and redline options are not available yet and answer 0.
+// The file commands. openfile resolves a name against the window directory,
+// fetches it through the remote-file service, opens it as sheets of the
+// target window and follows the text after '#'; in the control it may hand
+// the name to the container instead. Composite files, raster images, zip
+// archives, the open dialog and WebCGM fragments are not available yet and
+// answer 0.
+#include "ngcmd_file.h"
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
+#include "bsh.h"
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_open.h"
@@ -14,13 +22,40 @@
 #include "nc_strings.h"
 #include "nc_view.h"
 #include "nc_ws.h"
+#include "net.h"
 #include "ngcmd.h"
 #include "ni_msgstack.h"
+#include "rti.h"
 
 namespace {
 
+// File kinds, one bit each; the same bits name the filters of the file dialogs.
+enum : uint32_t {
+    KIND_CGM        = 0x1,
+    KIND_COMPOSITE  = 0x2,
+    KIND_TIFF       = 0x4,
+    KIND_GIF        = 0x8,
+    KIND_BMP        = 0x40,
+    KIND_EPS        = 0x100,
+    KIND_SUN_RASTER = 0x200,
+    KIND_JPEG       = 0x1000,
+    KIND_OTHER      = 0x100000,
+};
+
 // The message of a failed open, shown at the end of openfile.
 std::string open_message;
+// Kinds the open dialog offers in this host, and the kind last opened.
+uint32_t supported_kinds = 0x10100F;
+uint32_t last_kind = KIND_CGM;
+
+NcLinkNavigator link_navigator = nullptr;
+
+// What the completion of an open request needs: the words left for
+// NGCMD_OpenFile and whether the name came from the open dialog.
+struct OpenContext {
+    std::vector<std::string> words;
+    int                      dialog = 0;
+} open_context;
 
 void not_available(const char *handler, const char *what)
 {
@@ -32,6 +67,23 @@ NI_Handle drawing_window()
     NI_Handle window = nullptr;
     int kind = NC_GetTargetWindow(&window, nullptr);
     return window && kind >= 2 && kind <= 8 ? window : nullptr;
+}
+
+bool is_redline_window(const NcWindowRecord *record)
+{
+    return record->windowKind == 3 || record->windowKind == 6;
+}
+
+bool in_container(int host)
+{
+    return host == NC_HOST_ACTIVEX || host == NC_HOST_INLINE;
+}
+
+uint32_t host_kinds(int host)
+{
+    if (host == NC_HOST_AUTHOR)
+        return 0x1F01B7F;
+    return in_container(host) ? 0x10100F : 0x1D01B4F;
 }
 
 // The value after an option into buffer; a value that does not fit is refused
@@ -50,6 +102,22 @@ int text_option(const char *name, int minimum, char *buffer, size_t size, int *c
             return 0;
         }
     return NC_GetOptionValue("%s", name, minimum, buffer, size, count, words) == 1;
+}
+
+// A number after an option, removed with it; 0 when absent, not a number or
+// outside low..high (the last with the "Scalar Error" box). No prompt.
+int scalar_option(NI_Handle window, float *value, const char *name, int minimum, float low,
+                  float high, int *count, char **words)
+{
+    float read = 0.0f;
+    if (NC_GetOptionValue("%f", name, minimum, &read, sizeof read, count, words) != 1)
+        return 0;
+    if (!(read >= low && read <= high)) {
+        NC_WsMessageBox(window, "Value out of range", "Scalar Error", 2);
+        return 0;
+    }
+    *value = read;
+    return 1;
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -101,30 +169,179 @@ bool has_dot_segments(const char *name)
     return false;
 }
 
-bool is_cgm(const char *path)
+// The first bytes of a file; false when it cannot be read. Only plain files
+// are read: a device or a pipe could block the viewer.
+bool read_head(const char *path, unsigned char *head, size_t size, size_t *got)
 {
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     FILE *f = fopen(path, "rb");
     if (!f)
         return false;
-    unsigned char head[16] = {};
-    size_t n = fread(head, 1, sizeof head, f);
+    *got = fread(head, 1, size, f);
     fclose(f);
-    if (n < 2)
+    return true;
+}
+
+bool is_zip(const char *path)
+{
+    unsigned char head[4] = {};
+    size_t n = 0;
+    return read_head(path, head, sizeof head, &n) && n == 4 && memcmp(head, "PK\x03\x04", 4) == 0;
+}
+
+// The kind of a file by its first bytes: CGM in the binary or the clear-text
+// encoding, the raster kinds by their signatures, else "other". False when
+// the file cannot be read.
+bool detect_kind(const char *path, uint32_t *kind)
+{
+    unsigned char head[16] = {};
+    size_t n = 0;
+    if (!read_head(path, head, sizeof head, &n))
         return false;
-    // Binary encoding: BEGIN METAFILE is class 0, id 1.
-    if ((((head[0] << 8) | head[1]) & 0xFFE0) == 0x0020)
-        return true;
-    // Clear-text encoding.
+    *kind = KIND_OTHER;
+    auto starts = [&](const char *magic, size_t size) {
+        return n >= size && memcmp(head, magic, size) == 0;
+    };
     std::string text(reinterpret_cast<char *>(head), n);
     for (char &c : text)
         c = char(toupper((unsigned char)c));
     size_t start = text.find_first_not_of(" \t\r\n");
-    return start != std::string::npos && text.compare(start, 5, "BEGMF") == 0;
+    // Binary encoding: BEGIN METAFILE is class 0, id 1.
+    if (n >= 2 && (((head[0] << 8) | head[1]) & 0xFFE0) == 0x0020)
+        *kind = KIND_CGM;
+    else if (start != std::string::npos && text.compare(start, 5, "BEGMF") == 0)
+        *kind = KIND_CGM;
+    else if (starts("II*\0", 4) || starts("MM\0*", 4))
+        *kind = KIND_TIFF;
+    else if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        *kind = KIND_GIF;
+    else if (starts("\xFF\xD8\xFF", 3))
+        *kind = KIND_JPEG;
+    else if (starts("BM", 2))
+        *kind = KIND_BMP;
+    else if (starts("\x59\xA6\x6A\x95", 4))
+        *kind = KIND_SUN_RASTER;
+    else if (starts("%!PS-Adobe", 10))
+        *kind = KIND_EPS;
+    return true;
+}
+
+// A name with a scheme the remote-file service may fetch.
+bool fetchable_url(const char *name)
+{
+    for (const char *scheme : {"http://", "https://", "ftp://", "file://"})
+        if (strncasecmp(name, scheme, strlen(scheme)) == 0)
+            return true;
+    return false;
+}
+
+// The words as heap-free storage and a null-terminated vector over them.
+struct WordCopy {
+    std::vector<std::string> text;
+    std::vector<char *>      vector;
+    explicit WordCopy(const std::vector<std::string> &words) : text(words)
+    {
+        for (std::string &w : text)
+            vector.push_back(w.data());
+        vector.push_back(nullptr);
+    }
+    int    count() const { return int(text.size()); }
+    char **words() { return vector.data(); }
+};
+
+std::vector<std::string> copy_words(int count, char **words)
+{
+    std::vector<std::string> copy;
+    for (int i = 0; i < count && words[i]; ++i)
+        copy.emplace_back(words[i]);
+    return copy;
+}
+
+int open_words(int dialog, const char *file, const std::vector<std::string> &words)
+{
+    WordCopy copy(words);
+    return NGCMD_OpenFile(dialog, file, copy.count(), copy.words());
+}
+
+// Completion of the open request: the fetched file opens with the words kept.
+int open_completion(const char *localPath, void *data)
+{
+    auto *context = static_cast<OpenContext *>(data);
+    // A copy: the open may run commands that start another open.
+    std::vector<std::string> words = context->words;
+    return open_words(context->dialog, localPath, words);
+}
+
+// Shows the open message under "Open File" through the message stack.
+void show_open_message()
+{
+    NC_ClearMessages();
+    NC_PushMessage(open_message.c_str(), NC_SEVERITY_ERROR, "NC_Dialogs", 67);
+    const NcMessageEntry *entries = nullptr;
+    int n = 0;
+    NC_GetMessages(&entries, &n);
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += (i ? "\n" : "") + std::string(entries[i].text);
+    if (n > 0)
+        NC_WsMessageBox(nullptr, text.c_str(), "Open File", 2);
+    NC_ClearMessages();
 }
 
 } // namespace
 
-int NGCMD_OpenFile(int, const char *file, int count, char **words)
+void NC_SetLinkNavigator(NcLinkNavigator navigator)
+{
+    link_navigator = navigator;
+}
+
+int NC_IsSafeLinkTarget(const char *address)
+{
+    if (!address)
+        return 0;
+    for (const unsigned char *p = (const unsigned char *)address; *p; ++p)
+        if (*p < 0x20 || *p == 0x7F)
+            return 0;
+    const char *p = address;
+    while (*p == ' ')
+        ++p;
+    if (!*p)
+        return 0;
+    const char *q = p;
+    if (isalpha((unsigned char)*q))
+        while (isalnum((unsigned char)*q) || *q == '+' || *q == '-' || *q == '.')
+            ++q;
+    if (*q != ':' || q == p || q - p == 1)
+        return 1;   // no scheme, or a drive letter
+    std::string scheme(p, q);
+    for (char &c : scheme)
+        c = char(tolower((unsigned char)c));
+    return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "file";
+}
+
+int NC_OpenUrl(const char *url, const char *frame, void *)
+{
+    if (!NC_IsSafeLinkTarget(url)) {
+        printf("[NC_OpenUrl] ***Address not followed: only http, https, ftp and file "
+               "addresses are***\n");
+        return 0;
+    }
+    if (!link_navigator) {
+        printf("[NC_OpenUrl] ***No container to navigate***\n");
+        return 0;
+    }
+    std::vector<std::string> words = {"openurl", url};
+    if (frame) {
+        words.emplace_back("-frame");
+        words.emplace_back(frame);
+    }
+    WordCopy copy(words);
+    return link_navigator(NC_GetCommandInterp(), copy.count(), copy.words()) ? 1 : 0;
+}
+
+int NGCMD_OpenFile(int dialog, const char *file, int count, char **words)
 {
     NI_Handle window = drawing_window();
     if (!window) {
@@ -132,122 +349,245 @@ int NGCMD_OpenFile(int, const char *file, int count, char **words)
         return 0;
     }
     NcWindowRecord *record = NC_GetWindowData(window);
-    if (!record || !file)
+    if (!record)
         return 0;
+    NC_SetCursorHotspot(nullptr);
+    NC_SetCursorGroup(nullptr);
+    const int host = NC_GetHostKind();
+    const bool author = host == NC_HOST_AUTHOR;
 
     int redline = 2;
     if (record->windowKind == 6)
         redline = 1;
     else if (record->windowKind == 3)
-        redline = NC_GetHostKind() == NC_HOST_AUTHOR || NC_GetHostKind() == NC_HOST_RUNTIME ? 0 : 2;
-    if (record->windowKind == 3 || record->windowKind == 6) {
+        redline = author || host == NC_HOST_RUNTIME ? 0 : 2;
+    if (is_redline_window(record)) {
         if (NC_HasOption("loadredlines", 1, count, words))
             redline = 1;
         else if (NC_HasOption("noloadredlines", 3, count, words))
             redline = 2;
+        if (NC_HasOption("openredlines", author ? 5 : 1, count, words))
+            redline = 1;
+        else if (NC_HasOption("noopenredlines", author ? 7 : 3, count, words))
+            redline = 2;
     }
 
     float depth = 0.0f;
-    if (!NC_GetScalarArg(window, &depth, "zdepth", 2, -999.0f, 999.0f, nullptr, nullptr, nullptr,
-                         0, &count, words))
+    if (!scalar_option(window, &depth, "zdepth", 2, -999.0f, 999.0f, &count, words))
         depth = 0.0f;
     char colour[256];
     text_option("color", 5, colour, sizeof colour, &count, words);
 
-    FILE *f = fopen(file, "rb");
-    if (!f) {
-        open_message = "File '" + std::string(file) + "' does not exist";
+    const bool fresh = author && NC_HasOption("new", 2, count, words);
+    if (!fresh && !file)
+        return 0;
+    if (!fresh && is_zip(file)) {
+        not_available("NGCMD_OpenFile", "openfile of zip archives");
+        NcLastError = 0;
         return 0;
     }
-    fclose(f);
-    if (!is_cgm(file)) {
-        not_available("NGCMD_OpenFile", "openfile of files other than CGM");
+    uint32_t kind = KIND_CGM;
+    if (!fresh) {
+        if (!detect_kind(file, &kind)) {
+            open_message = "File '" + std::string(file) + "' does not exist";
+            NcLastError = 1004;
+            return 0;
+        }
+        if (dialog && !(kind & supported_kinds)) {
+            open_message = "File '" + std::string(file) + "' format is not supported";
+            return 0;
+        }
+        last_kind = kind;
+    }
+    if (kind == KIND_OTHER) {
+        // Read as a composite file.
+        for (const auto &o : {std::pair<const char *, int>{"loadredlines", 1},
+                              {"noloadredlines", 3}, {"openredlines", 5}, {"noopenredlines", 7}})
+            NC_RemoveOption(o.first, o.second, &count, words);
+        not_available("NGCMD_OpenFile", "openfile of composite files");
+        NcLastError = 0;
         return 0;
     }
 
-    int show = NC_RemoveOption("noshow", 4, &count, words) ? 0 : 1;
+    int readOnly = 0, show = 1, interactive = 0;
+    if (author) {
+        readOnly = NC_RemoveOption("readonly", 2, &count, words) ? 1 : 0;
+        interactive = NC_RemoveOption("interactive", 2, &count, words) ? 1 : 0;
+        if (interactive)
+            show = 0;
+    }
+    if (NC_RemoveOption("noshow", 4, &count, words))
+        show = 0;
     float x = 0.0f, y = 0.0f, scale = 1.0f;
-    if (!NC_GetScalarArg(window, &x, "xoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
-                         nullptr, 1, &count, words))
+    if (!scalar_option(window, &x, "xoffset", 1, -500000.0f, 500000.0f, &count, words))
         x = 0.0f;
-    if (!NC_GetScalarArg(window, &y, "yoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
-                         nullptr, 1, &count, words))
+    if (!scalar_option(window, &y, "yoffset", 1, -500000.0f, 500000.0f, &count, words))
         y = 0.0f;
-    if (!NC_GetScalarArg(window, &scale, "scale", 2, 0.001f, 500000.0f, nullptr, nullptr,
-                         nullptr, 1, &count, words))
+    if (!scalar_option(window, &scale, "scale", 2, 0.001f, 500000.0f, &count, words))
         scale = 1.0f;
     char sheet[256], viewport[256];
     text_option("sheet", 1, sheet, sizeof sheet, &count, words);
     text_option("viewport", 1, viewport, sizeof viewport, &count, words);
 
-    uint32_t kind = 1;
+    if (kind != KIND_CGM) {
+        not_available("NGCMD_OpenFile", "openfile of raster images");
+        NcLastError = 0;
+        return 0;
+    }
+    uint32_t mode = 1;
     NI_Handle opened = nullptr;
-    return NC_OpenCgm(window, file, sheet[0] ? sheet : nullptr, viewport[0] ? viewport : nullptr,
-                      &kind, 0, 0, show, redline, 0, x, y, scale, depth,
-                      colour[0] ? colour : nullptr, &opened);
+    int ok = NC_OpenCgm(window, fresh ? nullptr : file, sheet[0] ? sheet : nullptr,
+                        viewport[0] ? viewport : nullptr, &mode, 0, fresh ? 1 : 0, show, redline,
+                        readOnly, x, y, scale, depth, colour[0] ? colour : nullptr, &opened);
+    if (ok && interactive)
+        NC_WsWindowChanged(window, 0);
+    if (ok && opened)
+        if (NcSheetRecord *sheetRecord = NC_GetSheetRecord(opened))
+            sheetRecord->sourceType = 0;
+    return ok;
 }
 
-int NGCMD_OpenFileCommand(BshInterpreter *, int count, char **words)
+int NGCMD_OpenFileCommand(BshInterpreter *interp, int count, char **words)
 {
     NI_Handle window = drawing_window();
     NcWindowRecord *record = window ? NC_GetWindowData(window) : nullptr;
     if (!record)
         return 0;
-
     record->linkNavigation[0] = record->linkNavigation[1] = 0;
+    const int host = NC_GetHostKind();
 
-    static const struct {
-        const char *name;
-        int         minimum;
-    } later[] = {{"new", 2}, {"dialog", 1}, {"menu", 1}, {"url", 2}, {"frame", 2}};
-    for (const auto &o : later)
-        if (NC_HasOption(o.name, o.minimum, count, words)) {
-            not_available("NGCMD_OpenFileCommand", ("openfile -" + std::string(o.name)).c_str());
-            return 0;
-        }
-
-    char name[NC_PATH_MAX + 1];
-    if (!text_option("file", 1, name, sizeof name, &count, words) &&
-        NC_HasOption("double", 6, count, words)) {
+    char name[NC_PATH_MAX + 1] = "";
+    const bool given = NC_HasOptionValue("file", 1, count, words);
+    const bool twice = NC_HasOption("double", 6, count, words);
+    if (given) {
+        if (!text_option("file", 1, name, sizeof name, &count, words))
+            return 0;   // too long to hold
+    } else if (twice) {
         // The control leaves the name in the window record.
         if (strlen(record->openFilePath) >= sizeof name)
             return 0;
         strcpy(name, record->openFilePath);
     }
-    if (!name[0]) {
+
+    if (host == NC_HOST_FERNOTYPE) {
+        if (!given)
+            return 0;
+        return open_words(0, name, copy_words(count, words));
+    }
+    open_message.clear();
+    if (host == NC_HOST_AUTHOR && NC_HasOption("new", 2, count, words))
+        return open_words(0, nullptr, copy_words(count, words));
+
+    supported_kinds = host_kinds(host);
+    bool choose = NC_RemoveOption("dialog", 1, &count, words) != 0;
+    choose = NC_RemoveOption("menu", 1, &count, words) != 0 || choose;
+    if (choose || (!given && !twice)) {
+        // The open dialog (filter of the last kind opened, supported_kinds).
         not_available("NGCMD_OpenFileCommand", "openfile -dialog");
         return 0;
     }
-    int scheme = 0;
-    if (NC_UrlScheme(name, &scheme)) {
-        not_available("NGCMD_OpenFileCommand", "openfile of a URL");
+    if (!name[0])
         return 0;
-    }
+    NetRemoteService *service = NC_GetRemoteService();
+    if (!service)
+        return 0;
+
+    char url[NC_PATH_MAX + 1] = "", frame[256] = "";
+    const bool redline = is_redline_window(record);
+    const bool hasUrl = redline && text_option("url", 2, url, sizeof url, &count, words);
+    const bool hasFrame =
+        in_container(host) && text_option("frame", 2, frame, sizeof frame, &count, words);
+
     char *fragment = nullptr;
     NC_SplitAtHash(name, &fragment);
-    bool hasFragment = fragment && fragment[0];
+    std::string tail = fragment ? fragment : "";
     free(fragment);
-    if (hasFragment) {
-        not_available("NGCMD_OpenFileCommand", "openfile with a fragment");
-        return 0;
-    }
-
     std::string path;
     resolve_relative(name, record->windowDirectory, &path);
-    open_message.clear();
-    int ok = NGCMD_OpenFile(0, path.c_str(), count, words);
-    if (!ok) {
-        if (open_message.empty()) {
-            if (NcLastError == 12034)
-                open_message = "File '" + std::string(name) + "' format is not recognized";
-            else if (NcLastError == 12042)
-                open_message = "File '" + std::string(name) + "' cannot be opened";
-        }
-        if (!open_message.empty()) {
-            NC_ClearMessages();
-            NC_WsMessageBox(window, open_message.c_str(), "Open File", 2);
-        }
+    const bool remote = NC_UrlScheme(path.c_str(), nullptr);
+
+    auto *request = static_cast<NetRequest *>(calloc(1, sizeof(NetRequest)));
+    if (!request)
         return 0;
+    NET_InitRequest(request);
+    request->url = strdup(hasUrl ? url : path.c_str());
+    request->localPath = remote && !hasUrl ? nullptr : strdup(path.c_str());
+    request->callback = open_completion;
+    request->callbackData = &open_context;
+    if (!request->url || (!request->localPath && !(remote && !hasUrl))) {
+        NET_FreeRequest(request);
+        return 0;
+    }
+    open_context.words = copy_words(count, words);
+    open_context.dialog = 0;
+    if (redline)
+        NC_SetRemoteDocument(request);
+    const std::string address = request->url;
+
+    auto finish = [&](int result, bool opened = false) {
+        NET_ServiceDeleteTemps(service);
+        if (host == NC_HOST_ACTIVEX && opened)
+            NC_WsWakeUp(record, 0);
+        return result;
+    };
+    if (hasFrame) {
+        if (strcmp(frame, "_replace") == 0) {
+            NC_CloseSheets(window, 1, 1);
+        } else {
+            NET_FreeRequest(request);
+            std::string target = tail.empty() ? path : path + "#" + tail;
+            int result = NC_OpenUrl(target.c_str(), frame, nullptr);
+            if (result)
+                record->linkNavigation[1] = 1;
+            return finish(result);
+        }
+    }
+    if (in_container(host) && strncmp(path.c_str(), "javascript:", 11) == 0) {
+        NET_FreeRequest(request);
+        return finish(NC_OpenUrl(path.c_str(), nullptr, nullptr));
+    }
+
+    int ok = 0;
+    if (remote && !hasUrl && !fetchable_url(path.c_str())) {
+        NET_FreeRequest(request);
+        NcLastError = 0;
+    } else {
+        NetRequest *previous = service->current;
+        service->current = request;
+        ok = NET_ServiceDownload(service);
+        if (service->current == request)
+            NET_FreeRequest(request);   // the slot kept it
+        service->current = previous;
+    }
+
+    if (ok && !tail.empty()) {
+        int profile = NC_GetProfileKind();
+        if (profile == 3 || profile == 1) {
+            not_available("NGCMD_OpenFileCommand", "openfile with a WebCGM fragment");
+        } else if (interp) {
+            // Text from a file name never starts a program.
+            int external = interp->externalAllowed;
+            interp->externalAllowed = 0;
+            NC_ExecuteCommand(interp, tail.c_str());
+            interp->externalAllowed = external;
+        }
+    }
+    if (!ok) {
+        if (!in_container(host)) {
+            if (open_message.empty()) {
+                if (NcLastError == 12034)
+                    open_message = "File '" + std::string(name) + "' format is not recognized";
+                else if (NcLastError == 12042)
+                    open_message = "File '" + std::string(name) + "' cannot be opened";
+            }
+            if (!open_message.empty())
+                show_open_message();
+            return finish(0);
+        }
+        if (NcLastError != 1004 && NcLastError != 1005 && NcLastError != 12038 &&
+            RTI_GetLastError() == -1)
+            return finish(NC_OpenUrl(address.c_str(), nullptr, nullptr));
+        return finish(0);
     }
     if (!has_dot_segments(name)) {
         size_t cut = path.find_last_of("/\\");
@@ -255,5 +595,5 @@ int NGCMD_OpenFileCommand(BshInterpreter *, int count, char **words)
             snprintf(record->windowDirectory, sizeof record->windowDirectory, "%.*s", int(cut),
                      path.c_str());
     }
-    return 1;
+    return finish(1, true);
 }

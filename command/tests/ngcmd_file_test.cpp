@@ -11,8 +11,12 @@
 #include "nc.h"
 #include "nc_command.h"
 #include "ngcmd.h"
+#include "ngcmd_file.h"
+#include "net.h"
+#include "nc_status.h"
 #include "ni.h"
 #include "ni_msgstack.h"
+#include "nc_open.h"
 #include "nc_view.h"
 #include "../../winsys/tests/ws_recorder.h"
 
@@ -33,6 +37,14 @@ intptr_t place_window(intptr_t, intptr_t, intptr_t *target, NcWindowSettings *)
     return reinterpret_cast<intptr_t>(target);
 }
 
+// The container's navigation as the control would register it.
+std::vector<std::vector<std::string>> navigated;
+int navigate(BshInterpreter *, int count, char **words)
+{
+    navigated.emplace_back(words, words + count);
+    return 1;
+}
+
 class FileCommand : public ::testing::Test {
 protected:
     BshInterpreter *bsh = nullptr;
@@ -41,6 +53,7 @@ protected:
     NiWindow *other = nullptr;
     NcWindowRecord *otherRecord = nullptr;
     DidDevice *device = nullptr;
+    NetRemoteService service = {};
     std::string dir, path;
 
     void SetUp() override
@@ -55,6 +68,11 @@ protected:
         placed_window = other;
         NC_SetCommandContext(5);
         NC_SetTargetWindow(window);
+        NC_SetHostKind(NC_HOST_RUNTIME);
+        NET_InitRemoteService(&service);
+        NC_SetRemoteService(&service);
+        NC_SetLinkNavigator(navigate);
+        navigated.clear();
 
         char tmpl[] = "/tmp/openfileXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -73,6 +91,8 @@ protected:
             free(sheets);
         }
         NC_ClearMessages();
+        NC_SetLinkNavigator(nullptr);
+        NC_ResetRemoteDocument();
         BSH_Destroy(NC_GetCommandInterp());
         NC_SetCommandInterp(nullptr);
         NC_FreeCoreState();
@@ -82,7 +102,7 @@ protected:
         free(otherRecord->settings.title);
         free(otherRecord);
         DID_Term(device);
-        for (const char *name : {"a.cgm", "notes.txt"})
+        for (const char *name : {"a.cgm", "notes.txt", "a.zip", "a.tif", "ran"})
             unlink((dir + "/" + name).c_str());
         rmdir(dir.c_str());
     }
@@ -177,34 +197,211 @@ TEST_F(FileCommand, RelativeNamesResolveAgainstTheWindowDirectory)
     EXPECT_EQ(std::string(record->windowDirectory), "/tmp/x");
 }
 
-TEST_F(FileCommand, WhatCannotBeOpenedAnswersZeroAndLoadsNothing)
+// Outside the control: what is not a CGM file, or needs a part that is not
+// there, answers 0, loads nothing and says why on stdout.
+TEST_F(FileCommand, OptionsAndKindsOfFiles)
 {
     const char text[] = "plain text\n";
     Write(dir + "/notes.txt", text, sizeof text - 1);
+    Write(dir + "/a.zip", "PK\x03\x04\x14\x00", 6);          // a zip header, nothing more
+    Write(dir + "/a.tif", "II*\x00\x08\x00\x00\x00", 8);     // a TIFF header, no directory
     struct Case {
+        int         host;
         std::string line;
-        const char *printed;   // expected on stdout, or null
-        int messages;          // "Open File" message boxes
+        int         result, sheets;
+        const char *printed;   // on stdout, or null for nothing
+        int         boxes;     // "Open File" message boxes
     } cases[] = {
-        {"openfile", "openfile -dialog", 0},
-        {"openfile -dialog", "openfile -dialog", 0},
-        {"openfile -url http://h/a.cgm -f " + path, "openfile -url", 0},
-        {"openfile -frame _replace -f " + path, "openfile -frame", 0},
-        {"openfile -f http://h/a.cgm", "a URL", 0},
-        {"openfile -f \"" + path + "#pictid(p)\"", "a fragment", 0},
-        {"openfile -f " + dir + "/notes.txt", "other than CGM", 0},
-        {"openfile -f " + dir + "/missing.cgm", nullptr, 1},
+        {NC_HOST_RUNTIME, "openfile", 0, 0, "openfile -dialog", 0},
+        {NC_HOST_RUNTIME, "openfile -dialog -f " + path, 0, 0, "openfile -dialog", 0},
+        {NC_HOST_RUNTIME, "openfile -menu -f " + path, 0, 0, "openfile -dialog", 0},
+        {NC_HOST_RUNTIME, "openfile -new", 0, 0, "openfile -dialog", 0},   // Author only
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/notes.txt", 0, 0, "composite files", 0},
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.zip", 0, 0, "zip archives", 0},
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.tif", 0, 0, "raster images", 0},
+        {NC_HOST_RUNTIME, "openfile -f http://127.0.0.1:9/a.cgm", 0, 0, nullptr, 0},
+        {NC_HOST_RUNTIME, "openfile -f telnet://127.0.0.1/a.cgm", 0, 0, nullptr, 0},
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/missing.cgm", 0, 0, nullptr, 1},
+        {NC_HOST_RUNTIME, "openfile -f " + path + " -frame main", 1, 1, nullptr, 0},
+        {NC_HOST_RUNTIME, "opencomposite -filename " + path, 0, 0, "not available", 0},
+        {NC_HOST_RUNTIME, "openremotewindow -id 5 -cgm -f " + path, 0, 0, "not available", 0},
+        {NC_HOST_RUNTIME, "openredlines", 0, 0, "not available", 0},
+        {NC_HOST_FERNOTYPE, "openfile -double", 0, 0, nullptr, 0},
+        {NC_HOST_FERNOTYPE, "openfile -f " + path, 1, 1, nullptr, 0},
+        {NC_HOST_AUTHOR, "openfile -new", 1, 1, nullptr, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.substr(0, 80));
+        NC_CloseSheets(window, 1, 1);
+        NC_SetHostKind(c.host);
+        snprintf(record->openFilePath, sizeof record->openFilePath, "%s", path.c_str());
         WsRecorder ws;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(NC_ExecuteCommand(bsh, c.line.c_str()), 0);
+        EXPECT_EQ(NC_ExecuteCommand(bsh, c.line.c_str()), c.result);
         std::string out = testing::internal::GetCapturedStdout();
-        if (c.printed)
+        if (c.printed) {
             EXPECT_NE(out.find(c.printed), std::string::npos) << out;
-        EXPECT_EQ(ws.Count(150), c.messages);
-        EXPECT_EQ(Sheets(window), 0);
+        } else {
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_EQ(ws.Count(150), c.boxes);
+        EXPECT_EQ(Sheets(window), c.sheets);
+        EXPECT_TRUE(navigated.empty()) << "only the control hands names on";
+    }
+}
+
+TEST_F(FileCommand, DisplayOptionsReachTheNewSheet)
+{
+    struct Case {
+        std::string options, sheet;
+        float       depth;
+        int         rangeBoxes;   // "Scalar Error"
+    } cases[] = {
+        {"-noshow -zd 5 -sh s1", "s1", 5.0f, 0},
+        {"-zdepth -999 -x 10 -y -10 -sc 2 -sheet s2", "s2", -999.0f, 0},
+        {"-zdepth 1000 -sheet s3", "s3", 0.0f, 1},   // out of range: the default
+        {"-zdepth deep -sheet s4", "s4", 0.0f, 0},   // not a number: the default
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        WsRecorder ws;
+        EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile " + c.options + " -f " + path).c_str()), 1);
+        NI_Handle sheet = nullptr;
+        ASSERT_EQ(NC_FindSheetByName(window, c.sheet.c_str(), &sheet), 1);
+        ASSERT_NE(NC_GetSheetRecord(sheet), nullptr);
+        EXPECT_EQ(NC_GetSheetRecord(sheet)->depth, c.depth);
+        EXPECT_EQ(NC_GetSheetRecord(sheet)->sourceType, 0);
+        int boxes = 0;
+        for (const WsCall &call : ws.calls)
+            boxes += call.slot == 150 && call.args[2] == "Scalar Error";
+        EXPECT_EQ(boxes, c.rangeBoxes);
+    }
+}
+
+// In the control, names go to the container for other frames, for what the
+// control does not read, and never when they are script addresses.
+TEST_F(FileCommand, ContainerHostsHandNamesToTheContainer)
+{
+    const char text[] = "plain text\n";
+    Write(dir + "/notes.txt", text, sizeof text - 1);
+    using Words = std::vector<std::string>;
+    struct Case {
+        std::string line;
+        int         result, sheets;
+        Words       handed;   // empty: nothing handed on
+        int         navigatedFlag;
+    } cases[] = {
+        {"openfile -f " + path, 1, 1, {}, 0},
+        {"openfile -f " + path + " -fr main", 1, 0, {"openurl", path, "-frame", "main"}, 1},
+        {"openfile -f \"" + path + "#zoom -in\" -fr main", 1, 0,
+         {"openurl", path + "#zoom -in", "-frame", "main"}, 1},
+        {"openfile -f " + dir + "/notes.txt", 1, 0, {"openurl", dir + "/notes.txt"}, 0},
+        {"openfile -f " + dir + "/missing.cgm", 0, 0, {}, 0},          // not opened: 1004
+        {"openfile -f javascript:alert(1)", 0, 0, {}, 0},
+        {"openfile -f JavaScript:alert(1)", 0, 0, {}, 0},
+        {"openfile -f \"javascript:x\" -fr main", 0, 0, {}, 0},
+        {"openfile -f vbscript:msgbox", 0, 0, {}, 0},
+    };
+    for (int host : {NC_HOST_ACTIVEX, NC_HOST_INLINE})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(host) + ": " + c.line.substr(0, 80));
+            NC_CloseSheets(window, 1, 1);
+            NC_SetHostKind(host);
+            record->linkNavigation[1] = 0;
+            navigated.clear();
+            WsRecorder ws;
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(NC_ExecuteCommand(bsh, c.line.c_str()), c.result);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(Sheets(window), c.sheets);
+            if (c.handed.empty()) {
+                EXPECT_TRUE(navigated.empty());
+            } else {
+                EXPECT_EQ(navigated, std::vector<Words>{c.handed});
+            }
+            EXPECT_EQ(record->linkNavigation[1], c.navigatedFlag);
+            EXPECT_EQ(ws.Count(150), 0) << "the control shows no open message";
+            EXPECT_EQ(ws.Count(75), host == NC_HOST_ACTIVEX && c.sheets ? 1 : 0)
+                << "a successful open wakes the control window";
+        }
+}
+
+TEST_F(FileCommand, ReplaceFrameClosesTheSheetsFirst)
+{
+    WsRecorder ws;
+    NC_SetHostKind(NC_HOST_ACTIVEX);
+    ASSERT_EQ(NC_ExecuteCommand(bsh, ("openfile -f " + path).c_str()), 1);
+    ASSERT_EQ(NC_ExecuteCommand(bsh, ("openfile -f " + path).c_str()), 1);
+    ASSERT_EQ(Sheets(window), 2);
+    EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f " + path + " -frame _replace").c_str()), 1);
+    EXPECT_EQ(Sheets(window), 1);
+    EXPECT_TRUE(navigated.empty());
+}
+
+TEST_F(FileCommand, RedlineWindowsKeepTheRemoteDocument)
+{
+    WsRecorder ws;
+    record->windowKind = 3;
+    NC_SetHostKind(NC_HOST_ACTIVEX);
+    const std::string url = "http://127.0.0.1:9/d/a.cgm";
+    EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f " + path + " -url " + url).c_str()), 1);
+    EXPECT_EQ(Sheets(window), 1);
+    ASSERT_NE(NC_GetRemoteDocument(), nullptr);
+    EXPECT_STREQ(NC_GetRemoteDocument()->url, url.c_str());
+    // Without -url the document is the file itself.
+    EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f " + path).c_str()), 1);
+    EXPECT_STREQ(NC_GetRemoteDocument()->url, path.c_str());
+}
+
+// The text after '#' runs as a command line once the file is open, and never
+// as a program, even when the caller may start programs.
+TEST_F(FileCommand, FragmentRunsAsACommandLine)
+{
+    WsRecorder ws;
+    const std::string ran = dir + "/ran";
+    struct Case {
+        int         profile;
+        std::string fragment;
+        const char *printed;
+    } cases[] = {
+        {4, "echo opened", "opened"},
+        {0, "touch " + ran, nullptr},
+        {3, "pictid(p)", "WebCGM fragment"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fragment);
+        NC_SetProfileKind(c.profile);
+        bsh->externalAllowed = 1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f \"" + path + "#" + c.fragment + "\"").c_str()),
+                  1);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (c.printed) {
+            EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        }
+        EXPECT_EQ(access(ran.c_str(), F_OK), -1) << "no program ran";
+        EXPECT_EQ(bsh->externalAllowed, 1);
+        EXPECT_EQ(std::string(record->documentPath), path);
+    }
+    bsh->externalAllowed = 0;
+}
+
+TEST(LinkTarget, OnlyPlainAddressesAreSafe)
+{
+    struct Case {
+        const char *address;
+        int         safe;
+    } cases[] = {
+        {"http://h/a.htm", 1},     {"HTTPS://h/a", 1},         {"ftp://h/a.cgm", 1},
+        {"file:///tmp/a.cgm", 1},  {"C:\\dir\\a.cgm", 1},      {"page2.htm", 1},
+        {"../docs/a.htm#x", 1},    {"/top.htm", 1},            {"javascript:alert(1)", 0},
+        {"JavaScript:alert(1)", 0}, {"  javascript:x", 0},     {"java\tscript:x", 0},
+        {"vbscript:msgbox", 0},    {"data:text/html,x", 0},    {"mailto:a@b", 0},
+        {"", 0},                   {nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address ? c.address : "(null)");
+        EXPECT_EQ(NC_IsSafeLinkTarget(c.address), c.safe);
     }
 }
 

@@ -9,7 +9,7 @@ int NET_ServiceDirectory(NetRemoteService *service, const char *variable, char *
 }
 
 // The table is real; the transfers behind it are not there yet, so every
-// operation answers failure.
+// operation but the local download and the clean-up answers failure.
 #include "net.h"
 
 static int net_not_available(NetRemoteService *)
@@ -23,11 +23,11 @@ int NET_InitRemoteService(NetRemoteService *service)
         return 0;
     *service = NetRemoteService{
         .current      = nullptr,
-        .download     = net_not_available,
+        .download     = NET_Download,
         .upload       = net_not_available,
         .list         = net_not_available,
         .directory    = net_not_available,
-        .delete_temps = net_not_available,
+        .delete_temps = [](NetRemoteService *) { return 1; },   // no download makes any
         .notify       = net_not_available,
     };
     return 1;
