@@ -549,9 +549,12 @@ int NGCMD_OpenFileCommand(BshInterpreter *interp, int count, char **words)
 
     int ok = 0;
     if (remote && !hasUrl && !fetchable_url(path.c_str())) {
+        printf("[NGCMD_OpenFileCommand] ***Only http, https, ftp and file addresses are "
+               "fetched***\n");
         NET_FreeRequest(request);
         NcLastError = 0;
     } else {
+        NcLastError = 0;   // what the open leaves decides the hand-over below
         NetRequest *previous = service->current;
         service->current = request;
         ok = NET_ServiceDownload(service);

@@ -219,8 +219,8 @@ TEST_F(FileCommand, OptionsAndKindsOfFiles)
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/notes.txt", 0, 0, "composite files", 0},
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.zip", 0, 0, "zip archives", 0},
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.tif", 0, 0, "raster images", 0},
-        {NC_HOST_RUNTIME, "openfile -f http://127.0.0.1:9/a.cgm", 0, 0, nullptr, 0},
-        {NC_HOST_RUNTIME, "openfile -f telnet://127.0.0.1/a.cgm", 0, 0, nullptr, 0},
+        {NC_HOST_RUNTIME, "openfile -f http://127.0.0.1:9/a.cgm", 0, 0, "not available", 0},
+        {NC_HOST_RUNTIME, "openfile -f telnet://127.0.0.1/a.cgm", 0, 0, "Only http", 0},
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/missing.cgm", 0, 0, nullptr, 1},
         {NC_HOST_RUNTIME, "openfile -f " + path + " -frame main", 1, 1, nullptr, 0},
         {NC_HOST_RUNTIME, "opencomposite -filename " + path, 0, 0, "not available", 0},
@@ -297,6 +297,7 @@ TEST_F(FileCommand, ContainerHostsHandNamesToTheContainer)
          {"openurl", path + "#zoom -in", "-frame", "main"}, 1},
         {"openfile -f " + dir + "/notes.txt", 1, 0, {"openurl", dir + "/notes.txt"}, 0},
         {"openfile -f " + dir + "/missing.cgm", 0, 0, {}, 0},          // not opened: 1004
+        {"openfile -f http://127.0.0.1:9/a.cgm", 1, 0, {"openurl", "http://127.0.0.1:9/a.cgm"}, 0},
         {"openfile -f javascript:alert(1)", 0, 0, {}, 0},
         {"openfile -f JavaScript:alert(1)", 0, 0, {}, 0},
         {"openfile -f \"javascript:x\" -fr main", 0, 0, {}, 0},

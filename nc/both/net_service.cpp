@@ -1,4 +1,5 @@
 // Front operations of the remote-file service and the remote document.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,7 +48,8 @@ int NET_Download(NetRemoteService *service)
         return 0;
     if (request->localPath)
         return request->callback(request->localPath, request->callbackData) ? 1 : 0;
-    return 0;   // no transfer of URLs in the portable core
+    printf("[NET_Download] ***Downloads are not available yet***\n");
+    return 0;
 }
 
 namespace {
