@@ -197,7 +197,7 @@ TEST_F(FileCommand, RelativeNamesResolveAgainstTheWindowDirectory)
     EXPECT_EQ(std::string(record->windowDirectory), "/tmp/x");
 }
 
-// Outside the control: what is not a CGM file, or needs a part that is not
+// Outside the control: what is not a CGM file, or needs code that is not
 // there, answers 0, loads nothing and says why on stdout.
 TEST_F(FileCommand, OptionsAndKindsOfFiles)
 {
