@@ -223,6 +223,8 @@ int  NI_GetSymbolMatrix(NI_Handle object, DidMatrix *out);
 int  NI_InitUndoList(NiUndoList *l, uint32_t limit);
 void NI_FreeUndoList(NiUndoList *l);
 void NI_FreeUndoStep(NiUndoList *l, NiUndoStep *s);
+// Groups the undo records of one executed command into one step; 0 done.
+int  NI_SetUndoGrouping(NiWindow *window, int on);
 
 // ---- Deleting handles ------------------------------------------------------------------------
 int  NI_DeleteObject(NI_Handle h);

@@ -405,6 +405,7 @@ int NI_ReleaseObject(NiObject *o)
         while (NiLink *l = hs->links.first) {
             ni_list_unlink(hs->links, l);
             free(l->name);
+            free(l->action);
             free(l);
         }
         free(hs->props.name);

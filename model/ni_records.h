@@ -470,6 +470,7 @@ struct NiLink {
     char      *name;                 // owned
     uint32_t   word2;
     uint32_t   state;
+    char      *action;               // owned; the command text the link runs, or null
 };
 
 // ---- Group extension values ------------------------------------------------------------------

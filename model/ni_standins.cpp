@@ -21,3 +21,9 @@ int NI_SetWindowShown(NiWindow *w, int flag)
 {
     return 1;
 }
+
+// Undo steps are not recorded yet, so there is nothing to group.
+int NI_SetUndoGrouping(NiWindow *window, int on)
+{
+    return 1;
+}

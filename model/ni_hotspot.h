@@ -1,0 +1,27 @@
+// Hotspot and link records: a hotspot is an area of member objects in a
+// sheet's object list and hotspot list; a link is a named target inside a
+// hotspot carrying the command text it runs. Model convention: 0 success,
+// 1 failure with NiError set, out-parameters cleared first.
+#pragma once
+
+#include "ni.h"
+
+// A new hotspot at the end of the sheet's object list, with the sheet's
+// hotspot defaults and the given name (null: unnamed).
+int NI_CreateHotspot(NiSheet *sheet, const char *name, NiHotspot **out);
+// A new link at the end of the hotspot's link list.
+int NI_AddHotspotLink(NiHotspot *hotspot, const char *name, NiLink **out);
+// Replaces the link's action text (null clears it).
+int NI_SetLinkAction(NiLink *link, const char *action);
+// The first link of the hotspot with that name; 1 without error when none.
+int NI_FindHotspotLink(NiHotspot *hotspot, const char *name, NiLink **out);
+// The first hotspot of the sheet named so, or holding a member object named so.
+int NI_FindHotspotByName(NiSheet *sheet, const char *name, NiHotspot **out);
+
+// A link's name and action text, as heap copies (either may be null).
+struct NiLinkProps {
+    char *name;
+    char *action;
+};
+int  NI_GetLinkProperties(NiLink *link, NiLinkProps **out);
+void NI_FreeLinkProperties(NiLinkProps *props);

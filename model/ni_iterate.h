@@ -1,0 +1,30 @@
+// Walking a sheet's or hotspot's objects by class, the selection state of an
+// object, and whether an object still sits in its owner's list. Model
+// convention: 0 success, 1 failure with NiError set.
+#pragma once
+
+#include "ni.h"
+
+// One bit per graphic object kind; a hotspot record has none.
+enum NiClassMask : uint32_t {
+    NI_CLASS_CALLOUT    = 0x1,
+    NI_CLASS_CELLARRAY  = 0x2,
+    NI_CLASS_ARC        = 0x4,
+    NI_CLASS_POLYGON    = 0x8,
+    NI_CLASS_POLYLINE   = 0x10,
+    NI_CLASS_POLYMARKER = 0x20,
+    NI_CLASS_TEXT       = 0x40,
+    NI_CLASS_TILEARRAY  = 0x80,
+    NI_CLASS_SYMBOL     = 0x200,
+    NI_CLASS_BEZIER     = 0x400,
+    NI_CLASS_ALL        = 0x6FF,
+};
+uint32_t NI_ClassBit(uint32_t kind);   // 0 for kinds without a class
+
+// Steps *cursor to the next object of the owner (sheet or hotspot) whose class
+// is in the mask; a null cursor starts at the head. Null at the end.
+int NI_NextObjectOfClass(NI_Handle owner, NI_Handle *cursor, uint32_t mask);
+// 0 none, 1 selected, 2 points marked only; graphic objects and hotspots.
+int NI_GetSelectState(NI_Handle object, int *state);
+// 0 when the object is still linked in its owner's list, else 1.
+int NI_CheckObjectLinks(NI_Handle object);
