@@ -11,6 +11,9 @@
 #include "bsh.h"
 #include "nc_handle.h"
 
+struct NiLink;
+struct NcSheetRecord;
+
 int NC_ExecuteCommand(BshInterpreter *interp, const char *text);
 int NC_ExecuteCommandLine(NI_Handle window, const char *text);
 int NC_ExecuteIfNoDialog(NI_Handle window, const char *text);
@@ -19,6 +22,13 @@ int NC_ExecuteCommandFile(const char *path);
 // Runs an action text of a link or hotspot as a command line on the window
 // (echoed on stdout in verbose mode).
 int NC_RunActionCommand(NI_Handle window, const char *text);
+// Runs the action of the named link of a hotspot (or of the hotspot holding
+// the named object) on the named sheet of the window; 1 when an action ran.
+int NC_ExecuteLinkAction(NI_Handle window, const char *linkName, const char *hotspotName,
+                         const char *sheetName);
+// Runs a link's action with the link's window as the event target window:
+// "@text" reports text and "!0!", anything else runs as a command line.
+int NC_RunLinkAction(NiLink *link);
 int NC_IsScriptText(const char *text);
 int NC_FindScriptSub(const char *text);
 int NC_OpenForReading(const char *path, FILE **file);
@@ -44,6 +54,17 @@ int NC_GetParameter(NI_Handle window, char *buffer, int size, const char *option
 NI_Handle NC_TargetSheetOf(NI_Handle window);
 // Stores where new and edited objects of the window go (null when nowhere); answers 1.
 int NC_GetTargetContainer(NI_Handle window, NI_Handle *result);
+
+// Pick lists of the target sheet. Scan modes: 0 selected objects, 1 objects
+// with points marked, 2 either, 3 neither, 4 every object; the mask holds
+// object classes. An index of -1 names no pick, -2 every pick.
+int       NC_ApplyTargetOption(NI_Handle window, int *count, char **words);
+int       NC_SetCurrentPick(NI_Handle window, int index);
+int       NC_GetValidPicks(NcSheetRecord *record, NI_Handle **array);   // the count
+int       NC_BeginPickScan(int mode, int mask);
+int       NC_StorePick(int index);
+NI_Handle NC_NextPickCandidate(NI_Handle sheet, NI_Handle after);
+void      NC_ReleaseSheetSelection(NI_Handle sheet);
 
 // The selection-drag flag of the prompt press.
 void NC_SetLastPromptPick(int flag);

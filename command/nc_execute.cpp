@@ -4,12 +4,15 @@
 // status and prompt line clearing, and command files. The hotspot event state
 // is 1 while a command runs and is restored afterwards, also when nested.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cfg.h"
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_command_int.h"
+#include "ni.h"
+#include "ni_hotspot.h"
 #include "nc_script.h"
 #include "nc_ws.h"
 
@@ -20,6 +23,7 @@ enum {
 
 static struct {
     int lastPromptPick;     // selection-drag flag of the last prompt press
+    int scriptDepth;        // script runs in progress, nested ones included
 } cmd_state;
 
 void NC_SetLastPromptPick(int flag) { cmd_state.lastPromptPick = flag; }
@@ -101,11 +105,55 @@ static const NcCommandOverride *find_override(NcScriptContext *ctx, const char *
     return nullptr;
 }
 
+// Calls fn with the record of every window of the model.
+template <class Fn>
+static void for_each_window_record(Fn fn)
+{
+    NiWindow **windows = nullptr;
+    int count = 0;
+    if (NI_GetWindowList(&windows, &count) != 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (NcWindowRecord *record = NC_GetWindowData(windows[i]))   // may have closed
+            fn(windows[i], record);
+    free(windows);
+}
+
+// Commands run by a script defer closing, redisplay and panel refresh to its end.
+static void clear_deferred_actions()
+{
+    for_each_window_record([](NiWindow *, NcWindowRecord *r) {
+        r->windowChanged = r->menuRefresh = r->panelRefresh = 0;
+    });
+}
+
+static void run_deferred_actions()
+{
+    for_each_window_record([](NiWindow *w, NcWindowRecord *r) {
+        if (r->windowChanged) {
+            r->windowChanged = 0;
+            NC_WsWindowChanged(w, 0);
+        }
+        if (NC_GetWindowData(w) == r && r->menuRefresh) {
+            r->menuRefresh = 0;
+            NC_RedisplayWindow(w);
+        }
+        if (NC_GetWindowData(w) == r && r->panelRefresh) {
+            r->panelRefresh = 0;
+            NC_RefreshStructurePanel(w);
+        }
+    });
+}
+
 // Runs script source with the target window's native window as the script
-// window. Script text never starts external programs, whoever sent it.
+// window, the edits of the run grouped as one undo step. Deferred window
+// actions are cleared before the outermost run and carried out after it.
+// Script text never starts external programs, whoever sent it.
 static int run_script(BshInterpreter *interp, const char *source, NcScriptContext *ctx,
                       bool keepScriptWindow)
 {
+    if (cmd_state.scriptDepth++ == 0)
+        clear_deferred_actions();
     NI_Handle target = nullptr;
     NC_GetTargetWindow(&target, nullptr);
     bool swapped = false;
@@ -118,11 +166,17 @@ static int run_script(BshInterpreter *interp, const char *source, NcScriptContex
         NC_SetScriptWindow(native);
         swapped = true;
     }
+    auto *targetModel = NI_IsWindow(target) ? static_cast<NiWindow *>(target) : nullptr;
+    NI_SetUndoGrouping(targetModel, 1);
     int external = BSH_AllowExternal(interp, 0);
     int result = NC_CompileAndRunScript(interp, source, ctx);
-    BSH_AllowExternal(interp, external);
+    if (interp && NC_GetCommandInterp() == interp)   // an exit frees the interpreter
+        BSH_AllowExternal(interp, external);
+    NI_SetUndoGrouping(targetModel, 0);
     if (swapped)
         NC_SetScriptWindow(saved);
+    if (--cmd_state.scriptDepth == 0)
+        run_deferred_actions();
     return result;
 }
 
@@ -192,6 +246,65 @@ int NC_RunActionCommand(NI_Handle window, const char *text)
         fflush(stdout);
     }
     return NC_ExecuteCommandLine(window, text);
+}
+
+int NC_RunLinkAction(NiLink *link)
+{
+    NiWindow *window = nullptr;
+    NiLinkProps *props = nullptr;
+    if (NI_GetOwnerWindow(link, &window) != 0 || NI_GetLinkProperties(link, &props) != 0)
+        return 0;
+    int context = NC_GetCommandContext();
+    NC_SetCommandContext(NC_CTX_EVENT);
+    NC_SetTargetWindow(window);
+    NC_SetCommandContext(context);
+    char *action = props->action ? props->action : const_cast<char *>("");
+    NC_TrimBlanks(action);
+    int ran = 0;
+    if (strlen(action) >= 2) {
+        if (link->hotspot) {
+            char *hotspotName = nullptr;
+            NI_GetName(link->hotspot, &hotspotName);
+            NC_SetScriptEventName(props->name);
+            NC_SetScriptEventGroup(hotspotName);
+            free(hotspotName);
+        }
+        if (action[0] == '@') {
+            NC_ReportText(window, action + 1);
+            NC_ReportText(window, "!0!");
+        } else {
+            NC_RunActionCommand(window, action);
+        }
+        NC_SetScriptEventName(nullptr);
+        NC_SetScriptEventGroup(nullptr);
+        ran = 1;
+    }
+    NI_FreeLinkProperties(props);
+    return ran;
+}
+
+// The named link of the hotspot named so (or holding an object named so) on
+// the window's sheet.
+static NiLink *find_link(NI_Handle window, const char *linkName, const char *hotspotName,
+                         const char *sheetName)
+{
+    NiSheet *sheet = nullptr;
+    NiHotspot *hotspot = nullptr;
+    NiLink *link = nullptr;
+    if (!NI_IsWindow(window) || !hotspotName || !sheetName ||
+        NI_FindSheetByName(static_cast<NiWindow *>(window), sheetName, &sheet) != 0 ||
+        NI_FindHotspotByName(sheet, hotspotName, &hotspot) != 0)
+        return nullptr;
+    return NI_FindHotspotLink(hotspot, linkName, &link) == 0 ? link : nullptr;
+}
+
+int NC_ExecuteLinkAction(NI_Handle window, const char *linkName, const char *hotspotName,
+                         const char *sheetName)
+{
+    NiLink *link = find_link(window, linkName, hotspotName, sheetName);
+    int result = link ? NC_RunLinkAction(link) : 0;
+    NC_RunQueuedCommands();
+    return result;
 }
 
 int NC_OpenForReading(const char *path, FILE **file)

@@ -1,6 +1,8 @@
 // The glue between command execution and the script context: which context
 // is in use, the script window, and the start-up script.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "cfg.h"
 #include "nc.h"
@@ -23,6 +25,29 @@ void NC_SetScriptWindow(void *native)
     NcScriptContext *ctx = NC_GetScriptContext();
     if (ctx)
         ctx->scriptWindow = native;
+}
+
+// Replaces an owned text with a copy of text (null clears it).
+static int replace_text(char **field, const char *text)
+{
+    char *copy = nullptr;
+    if (text && !(copy = strdup(text)))
+        return 1;
+    free(*field);
+    *field = copy;
+    return 0;
+}
+
+int NC_SetScriptEventGroup(const char *text)
+{
+    NcScriptContext *ctx = NC_GetScriptContext();
+    return ctx ? replace_text(&ctx->eventGroup, text) : 0;
+}
+
+int NC_SetScriptEventName(const char *text)
+{
+    NcScriptContext *ctx = NC_GetScriptContext();
+    return ctx ? replace_text(&ctx->eventName, text) : 0;
 }
 
 void NC_RunScriptFile(const char *name)

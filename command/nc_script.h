@@ -20,6 +20,8 @@ struct NcScriptContext {
     void              *scriptWindow;  // native window parenting the engine's dialogs
     void              *engine;        // the engine handle; null until the engine starts
     NcCommandOverride *overrides;     // owned, newest first
+    char              *eventGroup;    // owned; the hotspot or group whose action runs
+    char              *eventName;     // owned; the link being followed
 };
 
 // The context in use, or null when there is none.
@@ -30,6 +32,9 @@ int   NC_CompileAndRunScript(BshInterpreter *interp, const char *source, NcScrip
 void *NC_GetScriptWindow();                 // 0 when there is no context
 void  NC_SetScriptWindow(void *native);
 void  NC_RunScriptFile(const char *name);   // the start-up script, when found
+// The event context scripts read; null clears. 0, or 1 when the copy fails.
+int   NC_SetScriptEventGroup(const char *text);
+int   NC_SetScriptEventName(const char *text);
 
 // From the script directories and the engine (1 yes, 0 no).
 int NC_IsEncryptedScriptSource(const char *text);

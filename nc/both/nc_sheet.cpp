@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "nc.h"
+#include "nc_command.h"
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ni.h"
@@ -81,7 +82,7 @@ void NC_FreeSheetRecord(NI_Handle sheet)
     if (!r)
         return;
     free(r->listedObjects);
-    free(r->pickObjects);
+    NC_ReleaseSheetSelection(sheet);
     free(r);
     NI_SetSheetUserData(static_cast<NiSheet *>(sheet), nullptr);
 }

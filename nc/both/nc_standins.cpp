@@ -87,3 +87,9 @@ void NC_RefreshPointerReadout(NI_Handle window)
 {
 }
 
+
+// Windows have no structure panel yet.
+int NC_RefreshStructurePanel(NI_Handle window)
+{
+    return 0;
+}

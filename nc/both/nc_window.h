@@ -157,6 +157,8 @@ int  NC_LoadWindowMenubar(NI_Handle window, const char *file);
 int  NC_FreeWindowMenubar(NI_Handle window);
 void NC_FreeDrawingResources(NI_Handle window);
 int  NC_RedisplayWindow(NI_Handle window);
+// Refreshes the window's structure panel; 0 when it has none.
+int  NC_RefreshStructurePanel(NI_Handle window);
 void NC_RefreshMenuItems(NcMenuEntry *items);
 void   NC_StoreMenubarErrors(const char *const *lines);   // null-terminated
 char **NC_GetMenubarErrors();                             // 10 slots
