@@ -168,9 +168,10 @@ static int run_script(BshInterpreter *interp, const char *source, NcScriptContex
     }
     auto *targetModel = NI_IsWindow(target) ? static_cast<NiWindow *>(target) : nullptr;
     NI_SetUndoGrouping(targetModel, 1);
+    BshInterpreter *core = NC_GetCommandInterp();
     int external = BSH_AllowExternal(interp, 0);
     int result = NC_CompileAndRunScript(interp, source, ctx);
-    if (interp && NC_GetCommandInterp() == interp)   // an exit frees the interpreter
+    if (NC_GetCommandInterp() == core)   // an exit resets the core and frees its interpreter
         BSH_AllowExternal(interp, external);
     NI_SetUndoGrouping(targetModel, 0);
     if (swapped)
