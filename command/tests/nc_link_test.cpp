@@ -156,4 +156,35 @@ TEST_F(Link, ScriptRunsStartWithNoDeferredWindowAction)
     NC_FreeWindowData(window);
 }
 
+// Asked for the script window while a script starts; stands in for the
+// script's commands, which defer their window actions.
+NcWindowId defer_all(NI_Handle window, NcWindowId *native)
+{
+    if (NcWindowRecord *r = NC_GetWindowData(window))
+        r->windowChanged = r->menuRefresh = r->panelRefresh = 1;
+    if (native)
+        *native = nullptr;
+    return nullptr;
+}
+
+TEST_F(Link, ActionsDeferredDuringAScriptAreCarriedOutOnceAtItsEnd)
+{
+    WsRecorder rec;
+    rec.Answer(42, 1);
+    ASSERT_EQ(NC_CreateWindowData(window, nullptr), 1);
+    NC_SetCommandContext(NC_CTX_HOST);
+    NC_SetTargetWindow(window);
+    NC_WsTable.get_native_window = defer_all;
+    testing::internal::CaptureStderr();
+    NC_ExecuteCommand(NC_GetCommandInterp(), "Sub Main\nclosewindow\nEnd Sub");
+    testing::internal::GetCapturedStderr();
+    NcWindowRecord *r = NC_GetWindowData(window);
+    EXPECT_EQ(r->windowChanged, 0);
+    EXPECT_EQ(r->menuRefresh, 0);
+    EXPECT_EQ(r->panelRefresh, 0);
+    ASSERT_EQ(rec.Count(158), 1);
+    EXPECT_EQ(rec.calls.back().args[1], "0");   // window changed, without invalidating
+    NC_FreeWindowData(window);
+}
+
 } // namespace
