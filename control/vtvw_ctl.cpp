@@ -146,6 +146,7 @@ void CVectoview::CloseStaleInstances()
         v->m_resultText = nullptr;
         free(v->m_fragmentCommand);
         v->m_fragmentCommand = nullptr;
+        VTVW_ForgetWindowNumber(v->m_coreWindow);
         vtvw_state.core->close_window(v->m_coreWindow);
         v->m_coreWindow = nullptr;
         vtvw_state.core->execute("openwindow");
@@ -183,6 +184,9 @@ void CVectoview::ConfigureCoreWindow(HWND native, NI_Handle window, int width, i
     if (NcWindowRecord *record = NC_GetWindowData(window)) {
         record->windowKind = 3;   // a viewer redline window
         NC_SetEventAction(m_eventAction);
+        DidNativeId palette = 0;
+        if (record->device && DID_GetPalette(record->device, &palette) == 1)
+            m_palette = LONG(palette);   // GDI handles fit in 32 bits
     }
     // Menubar, viewer words, palette, name, redline sequence, size, drawing
     // defaults and the "ni_handle" property: the core window's configuration.
@@ -236,6 +240,7 @@ void CVectoview::FinalRelease()
     } else {
         CVectoview *v = *owner;
         if (!v->m_printRun) {
+            VTVW_ForgetWindowNumber(v->m_coreWindow);
             vtvw_state.core->suspend_timers();
             vtvw_state.core->close_window(v->m_coreWindow);
             vtvw_state.core->resume_timers();

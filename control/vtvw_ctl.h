@@ -231,8 +231,13 @@ public:
     int  OnAcceleratorKey(const MSG *msg, int character);
     int  ShowMenuHelp(int id);
     void RequestUiActivate();
-    VtvwWindowRef WindowRef() const;
+    NcwWindowRef WindowRef() const;
     static int FireEventWindowless(const NcControlEvent *event);
+
+    // Commands and errors (vtvw_dispatch.cpp).
+    void CaptureLastError();   // m_lastError = the core's status when a script may see it
+    // Raises the COM error (text or "Unknown Error!", shown in a box with show); DISP_E_EXCEPTION.
+    HRESULT ReportError(const char *text, bool show);
 
     // Events (vtvw_events.cpp): each fires to every connected sink, in connection order.
     void Fire_cursorenter(short button, BSTR group);
@@ -303,6 +308,14 @@ public:
 private:
     ~CVectoview();
 };
+
+// Rewrites "openfile ... -f<word> name rest" to "openfile -double rest" with the
+// name in path (at most 4095 characters); 1 when rewritten.
+int VTVW_PreprocessOpenFile(const std::string &command, std::string *out, std::string *path);
+// Numbers of core windows for the 32-bit NIHandle property: 0 for none.
+LONG      VTVW_WindowNumber(NI_Handle window);
+NI_Handle VTVW_WindowOfNumber(LONG number);   // null when unknown
+void      VTVW_ForgetWindowNumber(NI_Handle window);
 
 // Creates an instance and answers the requested interface (class factory).
 HRESULT VTVW_CreateControl(REFIID riid, void **ppv);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "did.h"
 #include "nc.h"
@@ -115,40 +116,229 @@ STDMETHODIMP CVectoview::put_ReadyState(LONG newVal)
     return S_OK;
 }
 
+// ---- NGCommand and errors ----------------------------------------------------------------
+
+namespace {
+
+// Core status codes a script may see; every other code reads as 0.
+bool passed_code(int code)
+{
+    return code == 2000 || code == 2001 || (code >= 2004 && code <= 2006) || code == 12038 ||
+           code == 3 || code == 1004 || code == 1005 || code == 1007;
+}
+
+// Sets the thread's COM error information: the control's class, the interface, the text.
+void set_error_info(const char *text, const GUID &iid)
+{
+    ICreateErrorInfo *create = nullptr;
+    if (FAILED(CreateErrorInfo(&create)) || !create)
+        return;
+    BSTR description = VTVW_Bstr(text);
+    create->SetDescription(description);
+    SysFreeString(description);
+    create->SetGUID(iid);
+    LPOLESTR progId = nullptr;
+    if (SUCCEEDED(ProgIDFromCLSID(CLSID_Vectoview, &progId)) && progId) {
+        create->SetSource(progId);
+        CoTaskMemFree(progId);
+    } else {
+        create->SetSource((LPOLESTR)L"vtvw.Vectoview.1");
+    }
+    IErrorInfo *info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, (void **)&info)) && info) {
+        SetErrorInfo(0, info);
+        info->Release();
+    }
+    create->Release();
+}
+
+}   // namespace
+
+void CVectoview::CaptureLastError()
+{
+    int code = NC_GetLastError();
+    m_lastError = passed_code(code) ? code : 0;
+}
+
+HRESULT CVectoview::ReportError(const char *text, bool show)
+{
+    std::string description = text ? text : "Unknown Error!";
+    IErrorInfo *pending = nullptr;
+    if (GetErrorInfo(0, &pending) == S_OK && pending) {
+        BSTR d = nullptr;
+        if (SUCCEEDED(pending->GetDescription(&d)) && d)
+            description = VTVW_Narrow(d);
+        SysFreeString(d);
+        pending->Release();
+    }
+    if (show)
+        MessageBoxA(m_hWnd, description.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
+    set_error_info(description.c_str(), GUID_NULL);
+    return DISP_E_EXCEPTION;
+}
+
+// openfile ... -f<word> NAME rest  ->  openfile -double rest, with NAME in path.
+int VTVW_PreprocessOpenFile(const std::string &command, std::string *out, std::string *path)
+{
+    out->clear();
+    path->clear();
+    size_t open = command.find("openfile ");
+    if (open == std::string::npos)
+        return 0;
+    // The option must follow the command word: an earlier "-f" belongs to another command.
+    size_t option = command.find(" -f", open + 8);
+    if (option == std::string::npos)
+        return 0;
+    size_t i = option + 2;   // the 'f'
+    while (i < command.size() && command[i] != ' ')
+        ++i;
+    while (i < command.size() && command[i] == ' ')
+        ++i;
+    if (i >= command.size())
+        return 0;   // no name: openfile reports the missing file itself
+    std::string name;
+    size_t rest;
+    if (command[i] == '"') {
+        size_t close = command.find('"', i + 1);
+        if (close == std::string::npos) {
+            name = command.substr(i + 1);
+            rest = command.size();
+        } else {
+            name = command.substr(i + 1, close - i - 1);
+            rest = close + 1;
+        }
+    } else {
+        size_t j = i;
+        while (j < command.size() && command[j] != ' ' && command[j] != ';')
+            j += (IsDBCSLeadByte(BYTE(command[j])) && j + 1 < command.size()) ? 2 : 1;
+        name = command.substr(i, j - i);
+        rest = j;
+    }
+    if (name.size() > NC_OPENFILE_PATH_SIZE - 1)
+        name.resize(NC_OPENFILE_PATH_SIZE - 1);
+    *out = command.substr(0, open) + "openfile -double " + command.substr(rest);
+    *path = name;
+    return 1;
+}
+
 STDMETHODIMP CVectoview::NGCommand(BSTR command, BSTR *pVal)
 {
     if (!pVal)
         return E_POINTER;
+    *pVal = nullptr;
     try {
         MakeCurrent();
         NC_SetTargetWindow(m_coreWindow);
+        bool ran = false;
+        int result = 1;
         if (command) {
             std::string text = VTVW_Narrow(command);
-            vtvw_state.core->execute(text.c_str());
+            if (text == "closemagnifier" && m_coreWindow && NC_IsMagnifierOpen() == 1) {
+                if (HWND magnifier = m_hWnd ? GetDlgItem(m_hWnd, 115) : nullptr)
+                    SendMessageW(magnifier, 1018, 0, 0);   // the magnifier's close request
+                NC_SetMagnifierCloseRequest(1);
+            }
+            const char *dialog = NC_GetPendingDialog();
+            if ((dialog && *dialog) || NC_GetPromptOwner(nullptr) != 0) {
+                NC_SetLastError(3);   // busy: the core waits for the user
+            } else {
+                NcWindowRecord *record = m_coreWindow ? NC_GetWindowData(m_coreWindow) : nullptr;
+                int wasApi = record ? record->apiCommand : 0;
+                if (record && !wasApi)
+                    record->apiCommand = 1;
+                std::string rewritten, path;
+                if (VTVW_PreprocessOpenFile(text, &rewritten, &path)) {
+                    if (record)
+                        snprintf(record->openFilePath, sizeof record->openFilePath, "%s",
+                                 path.c_str());
+                    text = rewritten;
+                }
+                result = vtvw_state.core->execute(text.c_str());
+                ran = true;
+                // The command may have closed the window: look the record up again.
+                if (NcWindowRecord *after = m_coreWindow ? NC_GetWindowData(m_coreWindow)
+                                                         : nullptr)
+                    after->apiCommand = wasApi;
+            }
+            CaptureLastError();
         }
         *pVal = VTVW_Bstr(m_resultText);
         free(m_resultText);
         m_resultText = nullptr;
-        return *pVal ? S_OK : E_OUTOFMEMORY;
+        if (!*pVal)
+            return E_OUTOFMEMORY;
+        if (m_errorLevel == 1 && ran && result == 0) {
+            char code[16];
+            snprintf(code, sizeof code, "%d", m_lastError);
+            set_error_info(code, IID_IVectoview);
+            return E_INVALIDARG;
+        }
+        return S_OK;
     } catch (...) {
+        SysFreeString(*pVal);
         *pVal = nullptr;
         return E_OUTOFMEMORY;
     }
+}
+
+// ---- NIHandle -----------------------------------------------------------------------------
+// The property is 32 bits wide and window ids are pointers: each window the
+// property names gets a small number, kept until the control closes it.
+
+namespace {
+
+struct WindowNumber {
+    LONG      number;
+    NI_Handle window;
+};
+std::vector<WindowNumber> window_numbers;
+LONG last_window_number = 0;
+
+}   // namespace
+
+LONG VTVW_WindowNumber(NI_Handle window)
+{
+    if (!window)
+        return 0;
+    for (const WindowNumber &n : window_numbers)
+        if (n.window == window)
+            return n.number;
+    if (last_window_number == 0x7FFFFFFF)
+        return 0;
+    window_numbers.push_back({++last_window_number, window});
+    return last_window_number;
+}
+
+NI_Handle VTVW_WindowOfNumber(LONG number)
+{
+    for (const WindowNumber &n : window_numbers)
+        if (n.number == number)
+            return n.window;
+    return nullptr;
+}
+
+void VTVW_ForgetWindowNumber(NI_Handle window)
+{
+    std::erase_if(window_numbers, [window](const WindowNumber &n) { return n.window == window; });
 }
 
 STDMETHODIMP CVectoview::get_NIHandle(LONG *pVal)
 {
     if (!pVal)
         return E_POINTER;
-    // The property is 32 bits wide; a window id is pointer-sized.
-    *pVal = LONG(intptr_t(m_coreWindow));
-    return S_OK;
+    try {
+        *pVal = VTVW_WindowNumber(m_coreWindow);
+        return S_OK;
+    } catch (...) {
+        *pVal = 0;
+        return E_OUTOFMEMORY;
+    }
 }
 
 STDMETHODIMP CVectoview::put_NIHandle(LONG newVal)
 {
-    // A 32-bit value cannot name a pointer-sized window id: only 0 is kept.
-    m_coreWindow = nullptr;
+    NI_Handle window = newVal ? VTVW_WindowOfNumber(newVal) : nullptr;
+    m_coreWindow = window && vtvw_state.core->is_window(window) ? window : nullptr;
     return S_OK;
 }
 

@@ -4,34 +4,24 @@
 // All state lives in vtvw_state and is touched on the container's UI thread only.
 #pragma once
 
-#include <windows.h>
-#include <ole2.h>
-#include <olectl.h>
+#ifndef NOMINMAX
+#define NOMINMAX   // std::min and std::max, not the platform's macros
+#endif
 
 #include <string>
 #include <vector>
 
+// ncw.h before windows.h: it brings the window-system slots in before windows.h renames them.
+#include "ncw.h"
+
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include "nc_control_event.h"
 #include "nc_handle.h"
 
 class CVectoview;
-
-// A window as the core's input handlers take it: the native window when the
-// instance has one, else the core window.
-struct VtvwWindowRef {
-    int   native;   // 1: handle is an HWND, 0: handle is a core window
-    void *handle;
-};
-
-// What the core hands the control for each pointer event (the window system
-// sends it as message 1064 or hands it over directly when windowless).
-struct NcControlEvent {
-    int         code;       // 0..10
-    int         reserved;   // always 0
-    const void *data;       // group name; for code 3 two floats x, y (world)
-    const char *info;       // or null
-    const char *moreInfo;   // or null
-    NI_Handle   window;     // the core window of the event
-};
 
 // Core operations the control calls. Every slot is filled; an operation the
 // core does not offer yet answers failure (0, null).
@@ -60,11 +50,11 @@ struct VtvwCoreOps {
     int       (*suspend_timers)();
     int       (*resume_timers)();
     // Input (window references as above); answers are not used.
-    int       (*on_size)(VtvwWindowRef ref, int width, int height);
-    int       (*on_button)(UINT message, VtvwWindowRef ref, int x, int y, WPARAM keys);
-    int       (*on_mouse_move)(VtvwWindowRef ref, int x, int y, WPARAM keys);
+    int       (*on_size)(NcwWindowRef ref, int width, int height);
+    int       (*on_button)(UINT message, NcwWindowRef ref, int x, int y, WPARAM keys);
+    int       (*on_mouse_move)(NcwWindowRef ref, int x, int y, WPARAM keys);
     int       (*track_zoom_pan)(NI_Handle window, int step, POINT at);
-    int       (*on_char)(VtvwWindowRef ref, int x, int y, int character, int repeat, int flags);
+    int       (*on_char)(NcwWindowRef ref, int x, int y, int character, int repeat, int flags);
     int       (*on_link_menu_command)(HWND native, int id);
     char     *(*menu_item_command)(int id);                  // heap text (free()) or null
     int       (*on_command)(HWND native, const char *text);

@@ -90,11 +90,11 @@ ATOM VTVW_RegisterWindowClass()
     return RegisterClassExW(&wc);
 }
 
-VtvwWindowRef CVectoview::WindowRef() const
+NcwWindowRef CVectoview::WindowRef() const
 {
     if (m_hWnd)
-        return VtvwWindowRef{1, m_hWnd};
-    return VtvwWindowRef{0, m_coreWindow};
+        return NcwWindowRef{1, m_hWnd};
+    return NcwWindowRef{0, m_coreWindow};
 }
 
 bool CVectoview::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
@@ -291,7 +291,7 @@ int CVectoview::OnAcceleratorKey(const MSG *msg, int character)
     GetCursorPos(&pt);
     ScreenToClient(m_hWnd, &pt);
     if (window)
-        vtvw_state.core->on_char(VtvwWindowRef{0, window}, pt.x, pt.y, character,
+        vtvw_state.core->on_char(NcwWindowRef{0, window}, pt.x, pt.y, character,
                                  LOWORD(msg->lParam), HIWORD(msg->lParam));
     return 0;
 }

@@ -132,18 +132,18 @@ inline const VtvwCoreOps fake_ops = {
     .suspend_timers = []() { fake_log("suspend"); return 1; },
     .resume_timers = []() { fake_log("resume"); return 1; },
     .on_size =
-        [](VtvwWindowRef ref, int w, int h) {
-            fake_log("size %d %dx%d", ref.native, w, h);
+        [](NcwWindowRef ref, int w, int h) {
+            fake_log("size %d %dx%d", int(ref.kind), w, h);
             return 1;
         },
     .on_button =
-        [](UINT msg, VtvwWindowRef ref, int x, int y, WPARAM keys) {
-            fake_log("button %04x %d %d,%d %d", msg, ref.native, x, y, int(keys));
+        [](UINT msg, NcwWindowRef ref, int x, int y, WPARAM keys) {
+            fake_log("button %04x %d %d,%d %d", msg, int(ref.kind), x, y, int(keys));
             return 1;
         },
     .on_mouse_move =
-        [](VtvwWindowRef ref, int x, int y, WPARAM) {
-            fake_log("move %d %d,%d", ref.native, x, y);
+        [](NcwWindowRef ref, int x, int y, WPARAM) {
+            fake_log("move %d %d,%d", int(ref.kind), x, y);
             return 1;
         },
     .track_zoom_pan =
@@ -152,8 +152,8 @@ inline const VtvwCoreOps fake_ops = {
             return 1;
         },
     .on_char =
-        [](VtvwWindowRef ref, int, int, int c, int, int) {
-            fake_log("char %d %c", ref.native, c);
+        [](NcwWindowRef ref, int, int, int c, int, int) {
+            fake_log("char %d %c", int(ref.kind), c);
             return 1;
         },
     .on_link_menu_command = [](HWND, int id) { fake_log("link %d", id); return 1; },
