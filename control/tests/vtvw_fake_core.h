@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nc_status.h"
 #include "vtvw_ctl.h"
 
 struct FakeCore {
@@ -25,6 +26,8 @@ struct FakeCore {
     const char              *menuCommand = nullptr;
     float                    extents[4] = {0, 0, 200, 100};
     const char              *report = nullptr;       // sent as message 1054 by execute
+    int                      executeResult = 1;     // what execute answers
+    int                      executeStatus = -1;    // the core status execute leaves; -1 none
 };
 
 inline FakeCore fake;
@@ -84,7 +87,9 @@ inline const VtvwCoreOps fake_ops = {
             CVectoview *c = vtvw_state.current;
             if (fake.report && c && c->m_hWnd)
                 SendMessageW(c->m_hWnd, WM_USER + 30, 0, (LPARAM)fake.report);
-            return 1;
+            if (fake.executeStatus >= 0)
+                NC_SetLastError(fake.executeStatus);
+            return fake.executeResult;
         },
     .has_app_record = [](NI_Handle) { return fake.appRecord; },
     .set_offscreen_view =

@@ -228,6 +228,36 @@ inline std::string TestNarrow(const WCHAR *text)
 }
 
 // A top-level window to host the control.
+// A 32-bpp top-down DIB section filled white, selected into a memory DC.
+struct Canvas {
+    HDC      dc = nullptr;
+    HBITMAP  bmp = nullptr;
+    HGDIOBJ  old = nullptr;
+    uint32_t *bits = nullptr;
+    int      w, h;
+    Canvas(int w, int h) : w(w), h(h)
+    {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        dc = CreateCompatibleDC(nullptr);
+        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)&bits, nullptr, 0);
+        old = SelectObject(dc, bmp);
+        for (int i = 0; i < w * h; ++i)
+            bits[i] = 0xFFFFFF;
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    uint32_t At(int x, int y) const { return bits[y * w + x] & 0xFFFFFF; }
+};
+
 inline HWND CreateHostWindow()
 {
     return CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400,

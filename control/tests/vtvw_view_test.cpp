@@ -8,36 +8,6 @@
 
 namespace {
 
-// A 32-bpp top-down DIB section filled white, selected into a memory DC.
-struct Canvas {
-    HDC      dc = nullptr;
-    HBITMAP  bmp = nullptr;
-    HGDIOBJ  old = nullptr;
-    uint32_t *bits = nullptr;
-    int      w, h;
-    Canvas(int w, int h) : w(w), h(h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(nullptr);
-        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)&bits, nullptr, 0);
-        old = SelectObject(dc, bmp);
-        for (int i = 0; i < w * h; ++i)
-            bits[i] = 0xFFFFFF;
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-    uint32_t At(int x, int y) const { return bits[y * w + x] & 0xFFFFFF; }
-};
-
 // What a metafile recorded of the copy to the target.
 struct CopyRecord {
     DWORD type = 0;                    // EMR_STRETCHBLT or EMR_STRETCHDIBITS

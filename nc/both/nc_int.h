@@ -12,7 +12,7 @@ enum {
 };
 
 struct NcCoreState {
-#define NC_PLAIN_MEMBER(type, field, def, Getter, Setter) type field;
+#define NC_PLAIN_MEMBER(type, field, def, Getter, Setter) type field = def;
     NC_PLAIN_FIELDS(NC_PLAIN_MEMBER)
 #undef NC_PLAIN_MEMBER
 

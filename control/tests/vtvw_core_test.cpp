@@ -1,0 +1,256 @@
+// The control on the real core: one core window per instance made by
+// WM_CREATE, a small drawing drawn into a container's memory DC where the
+// window's view matrix puts it, and NGCommand driving the core.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "vtvw_fake_core.h"
+
+#include "nc.h"
+#include "nc_command.h"
+#include "ni.h"
+
+namespace {
+
+// BEGIN METAFILE "t", METAFILE VERSION 1, BEGIN PICTURE "p", VDC EXTENT
+// (0,0) (100,100), BEGIN PICTURE BODY, POLYLINE (10,20) (30,40), END PICTURE,
+// END METAFILE.
+const unsigned char kLine[] = {
+    0x00, 0x22, 0x01, 't',  0x10, 0x22, 0x00, 0x01, 0x00, 0x62, 0x01, 'p',
+    0x20, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x64, 0x00, 0x80,
+    0x40, 0x28, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x1E, 0x00, 0x28, 0x00, 0xA0, 0x00, 0x40};
+
+class RealCore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int started = -1;
+        if (started < 0) {
+            HWND edit = CreateWindowExW(0, L"EDIT", L"VTVWWindow", 0, 0, 0, 0, 0, nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+            started = vtvw_core_ops.start_runtime(GetModuleHandleW(nullptr), edit, "",
+                                                  NC_HOST_ACTIVEX);
+            DestroyWindow(edit);
+        }
+        core_up = started == 1;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(core_up) << "the core did not start";
+        OleInitialize(nullptr);
+        vtvw_state.core = &vtvw_core_ops;
+        vtvw_state.browserMajor = 6;
+        vtvw_state.browserMinor = 0;
+        char tmpl[] = "/tmp/vtvwcoreXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/line.cgm";
+        FILE *f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(kLine, 1, sizeof kLine, f);
+        fclose(f);
+    }
+    void TearDown() override
+    {
+        if (site.host)
+            DestroyWindow(site.host);
+        vtvw_state.browserMajor = 5;
+        EXPECT_TRUE(vtvw_state.instances.empty());
+        unlink(path.c_str());
+        rmdir(dir.c_str());
+        OleUninitialize();
+    }
+    CVectoview *NewControl()
+    {
+        IUnknown *u = nullptr;
+        EXPECT_EQ(VTVW_CreateControl(IID_IUnknown, (void **)&u), S_OK);
+        return static_cast<CVectoview *>(static_cast<IVectoview *>(u));
+    }
+    CVectoview *Activate(CVectoview *c)
+    {
+        if (!site.host)
+            site.host = CreateHostWindow();
+        IOleObject *ole = static_cast<IOleObject *>(c);
+        EXPECT_EQ(ole->SetClientSite(&site), S_OK);
+        EXPECT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, site.host, &site.pos),
+                  S_OK);
+        return c;
+    }
+    static void Free(CVectoview *c)
+    {
+        static_cast<IOleObject *>(c)->Close(OLECLOSE_NOSAVE);
+        static_cast<IOleObject *>(c)->SetClientSite(nullptr);
+        c->Release();
+    }
+    // Opens the drawing into the control's core window.
+    void Load(CVectoview *c)
+    {
+        NC_SetTargetWindow(c->m_coreWindow);
+        ASSERT_EQ(NC_ExecuteCommand(NC_GetCommandInterp(), ("openfile -file " + path).c_str()), 1);
+        int sheets = 0;
+        NI_GetSheetCount(static_cast<NiWindow *>(c->m_coreWindow), &sheets);
+        ASSERT_EQ(sheets, 1);
+    }
+    // The world point on the device through the window's view matrix.
+    static POINT Predict(NI_Handle window, float x, float y)
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_VIEW_FIELDS),
+                  0);
+        if (!p)
+            return POINT{-100, -100};
+        const DidMatrix &m = p->w2d;
+        POINT pt = {LONG(std::lround(m.a * x + m.c * y + m.e)),
+                    LONG(std::lround(m.b * x + m.d * y + m.f))};
+        NI_FreeWindowProperties(p, NI_WIN_VIEW_FIELDS);
+        return pt;
+    }
+    static bool DarkNear(const Canvas &cv, POINT p)
+    {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                int x = p.x + dx, y = p.y + dy;
+                if (x >= 0 && y >= 0 && x < cv.w && y < cv.h && (cv.At(x, y) & 0xFF) < 0x80)
+                    return true;
+            }
+        return false;
+    }
+    static HRESULT Draw(CVectoview *c, Canvas &cv)
+    {
+        RECTL bounds = {0, 0, cv.w, cv.h};
+        return static_cast<IViewObjectEx *>(c)->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr,
+                                                      nullptr, cv.dc, &bounds, nullptr, nullptr, 0);
+    }
+    static std::string Command(CVectoview *c, const std::string &command, HRESULT *hr = nullptr)
+    {
+        BSTR cmd = VTVW_Bstr(command.c_str()), out = nullptr;
+        HRESULT r = c->NGCommand(cmd, &out);
+        if (hr)
+            *hr = r;
+        std::string text = TestNarrow(out);
+        SysFreeString(out);
+        SysFreeString(cmd);
+        return text;
+    }
+
+    static inline bool core_up = false;
+    TestSite           site;
+    std::string        dir, path;
+};
+
+TEST_F(RealCore, EachWindowedInstanceGetsItsOwnCoreWindowOnCreate)
+{
+    CVectoview *a = Activate(NewControl());
+    CVectoview *b = Activate(NewControl());
+    for (CVectoview *c : {a, b}) {
+        ASSERT_NE(c->m_hWnd, nullptr);
+        ASSERT_NE(c->m_coreWindow, nullptr);
+        EXPECT_EQ(NI_IsWindow(c->m_coreWindow), 1);
+        EXPECT_EQ(NCW_GetWindowHandleProp(c->m_hWnd), c->m_coreWindow);
+        NcWindowRecord *record = NC_GetWindowData(c->m_coreWindow);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->windowKind, 3);
+        int w = 0, h = 0;
+        NC_GetWindowPixelSize(c->m_coreWindow, &w, &h);
+        EXPECT_EQ(w, site.pos.right - site.pos.left + 1);
+        EXPECT_EQ(h, site.pos.bottom - site.pos.top + 1);
+    }
+    EXPECT_NE(a->m_coreWindow, b->m_coreWindow);
+    EXPECT_EQ(vtvw_state.instances.size(), 2u);
+
+    NI_Handle closed = a->m_coreWindow;
+    Free(a);
+    EXPECT_EQ(NI_IsWindow(closed), 0);   // release closes the instance's core window
+    Free(b);
+}
+
+TEST_F(RealCore, DrawIntoAMemoryDcPutsTheLineWhereTheViewPredicts)
+{
+    struct Case { const char *name; bool windowless; };
+    for (const Case &k : {Case{"windowed", false}, Case{"windowless", true}}) {
+        SCOPED_TRACE(k.name);
+        site.allowWindowless = k.windowless;
+        CVectoview *c = NewControl();
+        if (k.windowless) {
+            BSTR no = SysAllocString(L"TRUE");
+            EXPECT_EQ(c->put_NoWindow(no), S_OK);
+            SysFreeString(no);
+        }
+        Activate(c);
+        ASSERT_NE(c->m_coreWindow, nullptr);
+        EXPECT_EQ(c->m_hWnd == nullptr, k.windowless);
+        Load(c);
+        Canvas cv(site.pos.right - site.pos.left, site.pos.bottom - site.pos.top);
+        ASSERT_EQ(Draw(c, cv), S_OK);
+        for (DidPoint p : {DidPoint{10, 20}, DidPoint{20, 30}, DidPoint{30, 40}}) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            EXPECT_TRUE(DarkNear(cv, Predict(c->m_coreWindow, p.x, p.y)));
+        }
+        EXPECT_FALSE(DarkNear(cv, Predict(c->m_coreWindow, 25, 25)));   // off the line
+        Free(c);
+        NC_SetNoWindow(0);
+    }
+}
+
+TEST_F(RealCore, ZoomInThroughNgCommandMovesTheLineAsTheNewViewPredicts)
+{
+    CVectoview *c = Activate(NewControl());
+    ASSERT_NE(c->m_coreWindow, nullptr);
+    Load(c);
+    auto zoom_width = [c] {
+        NiWindowProps *p = nullptr;
+        NI_GetWindowProperties(static_cast<NiWindow *>(c->m_coreWindow), &p, NI_WIN_ZOOM_WIDTH);
+        float z = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return z;
+    };
+    // The view fits the line; zooming in about its middle keeps only the middle part.
+    struct Case {
+        const char *name, *command;
+        std::vector<DidPoint> on;
+        DidPoint off;
+    };
+    const Case cases[] = {
+        {"as loaded", nullptr, {{10, 20}, {20, 30}, {30, 40}}, {25, 25}},
+        {"zoomed in", "zoom -in", {{16, 26}, {20, 30}, {24, 34}}, {24, 28}},
+    };
+    float before = zoom_width();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.command) {
+            HRESULT hr = E_FAIL;
+            EXPECT_EQ(Command(c, k.command, &hr), "");
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_LT(zoom_width(), before * 0.75f);   // a narrower view
+        }
+        Canvas cv(site.pos.right - site.pos.left, site.pos.bottom - site.pos.top);
+        ASSERT_EQ(Draw(c, cv), S_OK);
+        for (DidPoint p : k.on) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            EXPECT_TRUE(DarkNear(cv, Predict(c->m_coreWindow, p.x, p.y)));
+        }
+        EXPECT_FALSE(DarkNear(cv, Predict(c->m_coreWindow, k.off.x, k.off.y)));
+    }
+    for (DidPoint end : {DidPoint{10, 20}, DidPoint{30, 40}}) {   // both ends left the view
+        POINT p = Predict(c->m_coreWindow, end.x, end.y);
+        EXPECT_TRUE(p.x < 0 || p.y < 0 || p.x >= site.pos.right - site.pos.left ||
+                    p.y >= site.pos.bottom - site.pos.top);
+    }
+    Free(c);
+}
+
+TEST_F(RealCore, NgCommandHandsAnOpenfileNameOverTheWindowRecord)
+{
+    CVectoview *c = Activate(NewControl());
+    NcWindowRecord *record = NC_GetWindowData(c->m_coreWindow);
+    ASSERT_NE(record, nullptr);
+    Command(c, "openfile -file \"" + path + "\"");
+    EXPECT_EQ(std::string(record->openFilePath), path);
+    EXPECT_EQ(record->apiCommand, 0);   // set only while the command runs
+    Free(c);
+}
+
+}   // namespace
