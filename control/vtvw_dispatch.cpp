@@ -214,8 +214,9 @@ int VTVW_PreprocessOpenFile(const std::string &command, std::string *out, std::s
         name = command.substr(i, j - i);
         rest = j;
     }
-    if (name.size() > NC_OPENFILE_PATH_SIZE - 1)
-        name.resize(NC_OPENFILE_PATH_SIZE - 1);
+    const size_t most = sizeof NcWindowRecord::openFilePath - 1;
+    if (name.size() > most)
+        name.resize(most);
     *out = command.substr(0, open) + "openfile -double " + command.substr(rest);
     *path = name;
     return 1;

@@ -1,6 +1,7 @@
 // The control on the real core: one core window per instance made by
 // WM_CREATE, a small drawing drawn into a container's memory DC where the
-// window's view matrix puts it, and NGCommand driving the core.
+// window's view matrix puts it, and NGCommand driving the core (zoom, and an
+// openfile line whose name travels through the window record).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -247,9 +248,14 @@ TEST_F(RealCore, NgCommandHandsAnOpenfileNameOverTheWindowRecord)
     CVectoview *c = Activate(NewControl());
     NcWindowRecord *record = NC_GetWindowData(c->m_coreWindow);
     ASSERT_NE(record, nullptr);
-    Command(c, "openfile -file \"" + path + "\"");
+    HRESULT hr = E_FAIL;
+    Command(c, "openfile -file \"" + path + "\"", &hr);
+    EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(std::string(record->openFilePath), path);
     EXPECT_EQ(record->apiCommand, 0);   // set only while the command runs
+    int sheets = 0;
+    NI_GetSheetCount(static_cast<NiWindow *>(c->m_coreWindow), &sheets);
+    EXPECT_EQ(sheets, 1);
     Free(c);
 }
 

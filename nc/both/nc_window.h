@@ -50,9 +50,6 @@ struct NcPrintSettings {
     char  header[128], footer[128], printer[128], port[128];
 };
 
-// Characters of the file name handed to "openfile" through the window record.
-enum { NC_OPENFILE_PATH_SIZE = 4096 };
-
 struct NcWindowRecord {
     DidDevice       *device;            // the window's drawing device (display open)
     EventSource     *eventSource;       // its input source; woken when the window closes
@@ -113,7 +110,6 @@ struct NcWindowRecord {
     int              boxVisible;        // 1 extent boxes are drawn
     int              onlyTarget;        // 1 only the target sheet takes part in commands
     int              apiCommand;        // 1 while a command of the control's script method runs
-    char             openFilePath[NC_OPENFILE_PATH_SIZE];   // file for "openfile"; empty: none
 };
 
 // The window's application record, or null (unknown window, main window).
