@@ -1,7 +1,8 @@
 // The control on the real core: one core window per instance made by
 // WM_CREATE, a small drawing drawn into a container's memory DC where the
-// window's view matrix puts it, and NGCommand driving the core (zoom, and an
-// openfile line whose name travels through the window record).
+// window's view matrix puts it, NGCommand driving the core (zoom, and an
+// openfile line whose name travels through the window record), and the
+// core's events and report texts reaching the control.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,43 @@ TEST_F(RealCore, NgCommandHandsAnOpenfileNameOverTheWindowRecord)
     int sheets = 0;
     NI_GetSheetCount(static_cast<NiWindow *>(c->m_coreWindow), &sheets);
     EXPECT_EQ(sheets, 1);
+    Free(c);
+}
+
+TEST_F(RealCore, CoreEventsReachTheSinksWindowedAndWindowless)
+{
+    for (bool windowless : {false, true}) {
+        SCOPED_TRACE(windowless ? "windowless" : "windowed");
+        site.allowWindowless = windowless;
+        CVectoview *c = NewControl();
+        if (windowless) {
+            BSTR no = SysAllocString(L"TRUE");
+            EXPECT_EQ(c->put_NoWindow(no), S_OK);
+            SysFreeString(no);
+        }
+        Activate(c);
+        ASSERT_NE(c->m_coreWindow, nullptr);
+        EventSink sink;
+        ConnectEvents(c, &sink);
+        NcControlEvent press = {4, 0, "pump", nullptr, nullptr, c->m_coreWindow};
+        EXPECT_EQ(NCW_FireEvent(&press), 1);
+        ASSERT_EQ(sink.events.size(), 1u);
+        EXPECT_EQ(sink.events[0].id, -607);   // button1press
+        EXPECT_EQ(sink.events[0].args, (std::vector<std::string>{"i2:4", "pump"}));
+        Free(c);
+        NC_SetNoWindow(0);
+    }
+}
+
+TEST_F(RealCore, TheCoresReportTextIsWhatNgCommandAnswers)
+{
+    CVectoview *c = Activate(NewControl());
+    NC_SetTargetWindow(c->m_coreWindow);
+    EXPECT_EQ(NC_ReportText(c->m_coreWindow, "2 sheets \r\n"), 1);
+    BSTR out = nullptr;
+    ASSERT_EQ(c->NGCommand(nullptr, &out), S_OK);
+    EXPECT_EQ(TestNarrow(out), "2 sheets");
+    SysFreeString(out);
     Free(c);
 }
 

@@ -6,16 +6,6 @@ namespace {
 
 using ControlEvents = InProcess;
 
-DWORD connect(CVectoview *c, EventSink *sink)
-{
-    IConnectionPoint *cp = nullptr;
-    EXPECT_EQ(c->FindConnectionPoint(DIID__VectoviewEvents, &cp), S_OK);
-    DWORD cookie = 0;
-    EXPECT_EQ(cp->Advise(sink, &cookie), S_OK);
-    cp->Release();
-    return cookie;
-}
-
 void disconnect(CVectoview *c, DWORD cookie)
 {
     IConnectionPoint *cp = nullptr;
@@ -28,7 +18,7 @@ TEST_F(ControlEvents, EveryCodeFiresItsEvent)
 {
     CVectoview *c = NewControl();
     EventSink sink;
-    DWORD cookie = connect(c, &sink);
+    DWORD cookie = ConnectEvents(c, &sink);
     using Args = std::vector<std::string>;
     struct Case { const char *name; int code; const char *info, *more; DISPID id; Args args; };
     const Case cases[] = {
@@ -88,7 +78,7 @@ TEST_F(ControlEvents, LongTextsArriveCutTo4095Characters)
 {
     CVectoview *c = NewControl();
     EventSink sink;
-    DWORD cookie = connect(c, &sink);
+    DWORD cookie = ConnectEvents(c, &sink);
     std::string group(5000, 'g');
     NcControlEvent e = {5, 0, group.c_str(), nullptr, nullptr, nullptr};
     c->OnFireEvent(&e);
@@ -104,7 +94,7 @@ TEST_F(ControlEvents, WindowlessEventsGoToTheCurrentInstance)
     PutNoWindow(other, L"TRUE");
     CVectoview *current = NewControl();   // the newest instance is current
     EventSink onOther, onCurrent;
-    DWORD a = connect(other, &onOther), b = connect(current, &onCurrent);
+    DWORD a = ConnectEvents(other, &onOther), b = ConnectEvents(current, &onCurrent);
     NcControlEvent e = {0, 0, "pump", nullptr, nullptr, other->m_coreWindow};
     EXPECT_EQ(CVectoview::FireEventWindowless(&e), 1);
     EXPECT_TRUE(onOther.events.empty());
@@ -134,8 +124,8 @@ TEST_F(ControlEvents, ASinkThatDisconnectsWhileFiredIsSafe)
     SelfRemoving first;
     EventSink second;
     first.c = c;
-    first.cookie = connect(c, &first);
-    DWORD cookie = connect(c, &second);
+    first.cookie = ConnectEvents(c, &first);
+    DWORD cookie = ConnectEvents(c, &second);
     c->Fire_OnProgress(-1);
     c->Fire_OnProgress(-1);
     EXPECT_EQ(first.events.size(), 1u);

@@ -178,6 +178,19 @@ inline const VtvwCoreOps fake_ops = {
     .set_active_host = [](NI_Handle) {},
 };
 
+// Connects the sink to the instance's events; the cookie.
+inline DWORD ConnectEvents(CVectoview *c, EventSink *sink)
+{
+    IConnectionPoint *cp = nullptr;
+    EXPECT_EQ(c->FindConnectionPoint(DIID__VectoviewEvents, &cp), S_OK);
+    DWORD cookie = 0;
+    if (cp) {
+        EXPECT_EQ(cp->Advise(sink, &cookie), S_OK);
+        cp->Release();
+    }
+    return cookie;
+}
+
 // Installs the fake core and a modern browser; restores both afterwards.
 class InProcess : public ::testing::Test {
 protected:
