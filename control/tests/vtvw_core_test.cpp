@@ -11,6 +11,7 @@
 
 #include "vtvw_fake_core.h"
 
+#include "did.h"
 #include "nc.h"
 #include "nc_command.h"
 #include "ni.h"
@@ -195,6 +196,46 @@ TEST_F(RealCore, DrawIntoAMemoryDcPutsTheLineWhereTheViewPredicts)
         Free(c);
         NC_SetNoWindow(0);
     }
+}
+
+TEST_F(RealCore, MetafileCarriesTheLineRenderedAtThreeTimesTheView)
+{
+    CVectoview *c = Activate(NewControl());
+    ASSERT_NE(c->m_coreWindow, nullptr);
+    Load(c);
+    const int w = site.pos.right - site.pos.left, h = site.pos.bottom - site.pos.top;
+    CopyRecord r = draw_into_metafile(c, RECTL{0, 0, w, h});
+    EXPECT_EQ(r.type, DWORD(EMR_STRETCHBLT));
+    EXPECT_EQ(r.cx, w - 1);
+    EXPECT_EQ(r.srcW, 3 * w - 1);
+    ASSERT_EQ(r.bmW, 3 * w);
+    ASSERT_EQ(r.bmH, 3 * h);
+    // The off-screen view: the window's zoom width and centre over three times the pixels.
+    NiWindowProps *props = nullptr;
+    ASSERT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(c->m_coreWindow), &props,
+                                     NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER),
+              0);
+    DidPoint centre = {props->cx, props->cy};
+    DidMatrix m = {};
+    DID_ComputeViewMatrix(props->zoom_width, &centre, float(3 * w), float(3 * h), &m);
+    NI_FreeWindowProperties(props, NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER);
+    auto dark_near = [&](float wx, float wy) {
+        int px = int(std::lround(m.a * wx + m.c * wy + m.e));
+        int py = int(std::lround(m.b * wx + m.d * wy + m.f));
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                int x = px + dx, y = py + dy;
+                if (x >= 0 && y >= 0 && x < r.bmW && y < r.bmH && (bottom_up(r, x, y) & 0xFF) < 0x80)
+                    return true;
+            }
+        return false;
+    };
+    for (DidPoint p : {DidPoint{10, 20}, DidPoint{20, 30}, DidPoint{30, 40}}) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_TRUE(dark_near(p.x, p.y));
+    }
+    EXPECT_FALSE(dark_near(25, 25));   // off the line
+    Free(c);
 }
 
 TEST_F(RealCore, ZoomInThroughNgCommandMovesTheLineAsTheNewViewPredicts)

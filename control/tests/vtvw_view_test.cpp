@@ -8,64 +8,6 @@
 
 namespace {
 
-// What a metafile recorded of the copy to the target.
-struct CopyRecord {
-    DWORD type = 0;                    // EMR_STRETCHBLT or EMR_STRETCHDIBITS
-    int   x = 0, y = 0, cx = 0, cy = 0;   // destination
-    int   srcW = 0, srcH = 0;          // source size
-    std::vector<uint32_t> bits;        // source pixels, bottom-up, 32 bpp
-    int   bmW = 0, bmH = 0;
-};
-
-int CALLBACK collect(HDC, HANDLETABLE *, const ENHMETARECORD *rec, int, LPARAM arg)
-{
-    auto *out = (CopyRecord *)arg;
-    const BYTE *base = (const BYTE *)rec;
-    const BITMAPINFO *bmi = nullptr;
-    const BYTE *bits = nullptr;
-    if (rec->iType == EMR_STRETCHBLT) {
-        auto *r = (const EMRSTRETCHBLT *)rec;
-        *out = CopyRecord{EMR_STRETCHBLT, r->xDest, r->yDest, r->cxDest, r->cyDest, r->cxSrc,
-                          r->cySrc, {}, 0, 0};
-        if (r->cbBmiSrc) {
-            bmi = (const BITMAPINFO *)(base + r->offBmiSrc);
-            bits = base + r->offBitsSrc;
-        }
-    } else if (rec->iType == EMR_STRETCHDIBITS) {
-        auto *r = (const EMRSTRETCHDIBITS *)rec;
-        *out = CopyRecord{EMR_STRETCHDIBITS, r->xDest, r->yDest, r->cxDest, r->cyDest, r->cxSrc,
-                          r->cySrc, {}, 0, 0};
-        bmi = (const BITMAPINFO *)(base + r->offBmiSrc);
-        bits = base + r->offBitsSrc;
-    } else {
-        return 1;
-    }
-    if (bmi && bmi->bmiHeader.biBitCount == 32) {
-        out->bmW = bmi->bmiHeader.biWidth;
-        out->bmH = abs(bmi->bmiHeader.biHeight);
-        out->bits.assign((const uint32_t *)bits, (const uint32_t *)bits + out->bmW * out->bmH);
-    }
-    return 1;
-}
-
-CopyRecord draw_into_metafile(CVectoview *c, const RECTL &bounds)
-{
-    HDC mf = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(static_cast<IViewObject *>(c)->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr,
-                                                  mf, &bounds, nullptr, nullptr, 0),
-              S_OK);
-    HENHMETAFILE emf = CloseEnhMetaFile(mf);
-    CopyRecord rec;
-    EnumEnhMetaFile(nullptr, emf, collect, &rec, nullptr);
-    DeleteEnhMetaFile(emf);
-    return rec;
-}
-
-uint32_t bottom_up(const CopyRecord &r, int x, int y)
-{
-    return r.bits[size_t(r.bmH - 1 - y) * size_t(r.bmW) + size_t(x)] & 0xFFFFFF;
-}
-
 using ContainerDraw = InProcess;
 
 TEST_F(ContainerDraw, WindowlessDrawsIntoTheContainersDcWithinTheBounds)
