@@ -1,6 +1,7 @@
 // NGCommand's error model (the codes a script sees, the COM error of the high
 // level, commands refused while the core waits for the user), the rewriting of
-// openfile lines that name a file, and the numbers behind NIHandle.
+// openfile lines that name a file, the numbers behind NIHandle and the
+// control's general error report.
 #include "vtvw_fake_core.h"
 
 #include "nc.h"
@@ -167,6 +168,36 @@ TEST_F(ControlCommands, NiHandleNamesWindowsByNumber)
     CVectoview *c = NewControl();   // no core window
     ASSERT_EQ(c->get_NIHandle(&none), S_OK);
     EXPECT_EQ(none, 0);
+    c->Release();
+}
+
+TEST_F(ControlCommands, ReportErrorRaisesTheTextOrThePendingDescription)
+{
+    CVectoview *c = NewControl();
+    struct Case { const char *name, *text, *pending, *error; };
+    const Case cases[] = {
+        {"text", "put_FileName: Error loading file", nullptr, "put_FileName: Error loading file"},
+        {"no text", nullptr, nullptr, "Unknown Error!"},
+        {"pending error information wins", "mine", "pending", "pending"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        SetErrorInfo(0, nullptr);
+        if (k.pending) {
+            ICreateErrorInfo *create = nullptr;
+            ASSERT_EQ(CreateErrorInfo(&create), S_OK);
+            BSTR d = VTVW_Bstr(k.pending);
+            create->SetDescription(d);
+            SysFreeString(d);
+            IErrorInfo *info = nullptr;
+            create->QueryInterface(IID_IErrorInfo, (void **)&info);
+            SetErrorInfo(0, info);
+            info->Release();
+            create->Release();
+        }
+        EXPECT_EQ(c->ReportError(k.text, false), DISP_E_EXCEPTION);
+        EXPECT_EQ(ErrorText(), k.error);
+    }
     c->Release();
 }
 
