@@ -1,6 +1,7 @@
 // The view commands: zoom, transformview, transformsheet, showsheet,
 // setdisplay and boxvis. Each needs a target window of kind 2 to 8 and leaves
 // the view arithmetic to the core.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_options.h"
+#include "nc_prompt.h"
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ngcmd.h"
@@ -123,11 +125,19 @@ int NGCMD_Zoom(BshInterpreter *, int count, char **words)
         return 1;
     }
     // The zoom box: two corners from the words or entered by the user.
-    NC_SetupPrompt(window, 27);
+    NcPromptRecord *prompt = NC_GetWindowData(window)->prompt;
+    if (!prompt)
+        return 1;
+    DidPoint corners[3] = {};
+    NC_SetupPrompt(prompt, 27, corners, nullptr);
     NC_WsSetPromptIndicator(window, 1);
     int got = NC_GetPointsArg(window, &count, words);
     NC_WsSetPromptIndicator(window, 0);
-    (void)got;   // the corners arrive in the prompt record once point entry exists
+    if (got && prompt->pointCount >= 2)
+        NC_ZoomToBox(window, std::min(corners[0].x, corners[1].x),
+                     std::min(corners[0].y, corners[1].y), std::max(corners[0].x, corners[1].x),
+                     std::max(corners[0].y, corners[1].y), 1, 1, 1);
+    prompt->worldPoints = nullptr;   // the corners end with this command
     return 1;
 }
 

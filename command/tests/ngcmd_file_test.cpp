@@ -100,6 +100,7 @@ protected:
         CFG_FreeSupportDirs();
         free(record);
         free(otherRecord->settings.title);
+        free(otherRecord->prompt);
         free(otherRecord);
         DID_Term(device);
         for (const char *name : {"a.cgm", "notes.txt", "a.zip", "a.tif", "ran"})

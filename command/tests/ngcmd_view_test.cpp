@@ -7,6 +7,7 @@
 #include "cfg.h"
 #include "nc.h"
 #include "nc_command.h"
+#include "nc_services.h"
 #include "nc_view.h"
 #include "ngcmd.h"
 #include "ni.h"
@@ -30,6 +31,7 @@ protected:
         record->windowKind = 2;
         ASSERT_EQ(NI_CreateWindow(&window), 0);
         NI_SetWindowUserData(window, record);
+        ASSERT_EQ(NC_InitPromptState(window), 1);
         NC_SetCommandContext(5);
         NC_SetTargetWindow(window);
         NiSheetProps p{};
@@ -41,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        NC_ReleasePromptFeedback(window);
         BSH_Destroy(NC_GetCommandInterp());
         NC_SetCommandInterp(nullptr);
         NC_FreeCoreState();
@@ -55,6 +58,14 @@ protected:
         float w = p ? p->zoom_width : 0;
         NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
         return w;
+    }
+    DidPoint Centre()
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(window, &p, NI_WIN_CENTER), 0);
+        DidPoint c = p ? DidPoint{p->cx, p->cy} : DidPoint{0, 0};
+        NI_FreeWindowProperties(p, NI_WIN_CENTER);
+        return c;
     }
 };
 
@@ -80,6 +91,52 @@ TEST_F(ViewCommand, ZoomVariantsChangeTheWidth)
         EXPECT_EQ(NC_ExecuteCommand(bsh, c.line), 1);
         EXPECT_NEAR(Width(), c.after, 0.01);
     }
+}
+
+// Command lines that carry numbers: in range they change the view, out of
+// range they show one "Scalar Error" box and leave it.
+TEST_F(ViewCommand, NumericOptions)
+{
+    struct Case {
+        const char *lines[2];
+        float       widthAfter;
+        DidPoint    centreAfter;
+        int         boxes;
+    } cases[] = {
+        {{"zoom -increment 4", "zoom -in"}, 100, {0, 0}, 0},
+        {{"zoom -inc 1.01", "zoom -out"}, 404, {0, 0}, 0},
+        {{"zoom -increment 20", "zoom -in"}, 200, {0, 0}, 1},   // the default 2 stays
+        {{"zoom -increment 1", "zoom -in"}, 200, {0, 0}, 1},
+        {{"setdisplay -zoomwidth 250 -xcenter 5 -ycenter -6", nullptr}, 250, {5, -6}, 0},
+        {{"setdisplay -z 0 -x 5", nullptr}, 400, {5, 0}, 1},
+        {{"setdisplay -ycenter 600000", nullptr}, 400, {0, 0}, 1},
+        {{"zoom -xy 0 0 -xy 100 50", nullptr}, 102, {50, 25}, 0},
+        {{"zoom -xy 100 50 -xy 0 -50", nullptr}, 102, {50, 0}, 0},
+        {{"zoom -xy 10 10", nullptr}, 400, {0, 0}, 0},   // the second corner is not entered
+        {{"transformsheet -sheet s1 -scale 0", nullptr}, 400, {0, 0}, 1},
+        {{"transformview -view north -xoffset 500001", nullptr}, 400, {0, 0}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        WsRecorder ws;
+        NC_StoreZoomIncrement(2.0f);
+        float w = 400, x = 0, y = 0;
+        ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);
+        NC_SetDisplayCenter(window, &x, &y, 1);
+        for (const char *line : c.lines)
+            if (line)
+                NC_ExecuteCommand(bsh, line);
+        EXPECT_NEAR(Width(), c.widthAfter, 0.01);
+        EXPECT_NEAR(Centre().x, c.centreAfter.x, 0.01);
+        EXPECT_NEAR(Centre().y, c.centreAfter.y, 0.01);
+        EXPECT_EQ(ws.Count(150), c.boxes);
+        for (const WsCall &call : ws.calls)
+            if (call.slot == 150) {
+                EXPECT_EQ(call.args[1], "Value out of range");
+                EXPECT_EQ(call.args[2], "Scalar Error");
+            }
+    }
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "zoom -increment 20"), 1) << "zoom reports success";
 }
 
 TEST_F(ViewCommand, ShowSheetAndBoxVis)

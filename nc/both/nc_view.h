@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "nc_handle.h"
+#include "nc_prompt.h"   // argument helpers the view operations share
 
 struct NiSheet;
 struct DidNamedColor;
@@ -120,11 +121,6 @@ int       NC_TransformView(NI_Handle window, const char *viewName, int dialog, c
 int       NC_TransformSheets(NI_Handle window, const char *sheetName, int dialog,
                              const float *scale, const float *xOffset, const float *yOffset);
 int       NC_ZoomOneToOne(NI_Handle window);
-int       NC_GetScalarArg(NI_Handle window, float *value, const char *option, int minimum,
-                          float low, float high, const char *promptText, const char *promptTitle,
-                          const char *promptKey, int conversion, int *count, char **words);
-int       NC_SetupPrompt(NI_Handle window, int type);
-int       NC_GetPointsArg(NI_Handle window, int *count, char **words);
 
 // ---- Coordinate conversions -----------------------------------------------------------------
 // space 0: the window's target sheet (world when it has none), 1: window world coordinates.
