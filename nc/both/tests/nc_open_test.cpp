@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -153,20 +154,32 @@ TEST_F(OpenCgm, FailuresLeaveWhatWasLoaded)
     EXPECT_EQ(Load(dir + "/missing.cgm"), 0) << "a missing file fails without a message";
 }
 
-// Every corpus file opens into a core window, or, where the reader itself
-// refuses the file (gzip-packed, character encoding, broken structure), the
-// open fails cleanly: status 1004, one message box, nothing half-loaded kept.
+// Every corpus file opens into a core window, except the ones listed, which
+// the reader refuses: the open fails cleanly with status 1004, one message
+// box, nothing half-loaded kept.
 TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
 {
     std::filesystem::path corpus = VT_SOURCE_DIR "/../shared/corpus";
     if (!std::filesystem::exists(corpus))
         GTEST_SKIP() << "no corpus";
+    const std::set<std::string> refused = {
+        // character encoding
+        "imagemagick/input.cgm", "ralcgm/ca.cgm", "ralcgm/cells.cgm", "ralcgm/heart.cgm",
+        "ralcgm/sammie.cgm",
+        // gzip-packed as stored
+        "freehep/TestImage2D.cgm.gz", "freehep/TestTransparency.cgm.gz",
+        // "clip OFF" runs into "edgevis OFF;" without a terminator
+        "ralcgm/fill.cgm",
+        // TILE "7 08 11 ...": row padding 0 and cell precision 8 written as one number
+        "mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1_clearText.cgm",
+    };
     WsRecorder ws;
-    int files = 0, opened = 0;
+    int files = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".md")
             continue;
-        SCOPED_TRACE(entry.path().string());
+        std::string rel = std::filesystem::relative(entry.path(), corpus).string();
+        SCOPED_TRACE(rel);
         NiWindow *w = nullptr;
         ASSERT_EQ(NI_CreateWindow(&w), 0);
         NcWindowRecord *r = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
@@ -180,11 +193,13 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
                             0, 1.0f, 0.0f, nullptr, &sheet);
         int n = 0;
         NI_GetSheetCount(w, &n);
-        if (ok) {
+        if (!refused.count(rel)) {
+            EXPECT_EQ(ok, 1) << "status " << NcLastError;
             EXPECT_GE(n, 1);
             EXPECT_EQ(r->openCount, 1);
-            ++opened;
         } else {
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(n, 0);
             EXPECT_EQ(NcLastError, 1004);
             EXPECT_EQ(ws.Count(150), boxes + 1);
             EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
@@ -200,7 +215,6 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
         ++files;
     }
     EXPECT_GT(files, 0);
-    EXPECT_GE(opened * 4, files * 3) << "most of the corpus opens";
 }
 
 } // namespace
