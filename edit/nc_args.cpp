@@ -77,3 +77,14 @@ int NC_GetPointsArg(NI_Handle window, int *count, char **words)
         return NC_InteractivePoints(window);
     return 0;
 }
+
+int NC_SetCursorKind(NI_Handle window, int kind)
+{
+    NcWindowRecord *rec = NC_GetWindowData(window);
+    if (!rec)
+        return 1;
+    if (kind == 4 && NC_GetBrowseCursor() != 1)
+        return 1;
+    NC_WsSetCursor(rec->prompt, kind);
+    return 1;
+}

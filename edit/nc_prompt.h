@@ -96,6 +96,9 @@ int NC_GetScalarArg(NI_Handle window, float *value, const char *option, int mini
                     float high, const char *promptText, const char *promptTitle,
                     const char *promptKey, int conversion, int *count, char **words);
 
+// Shows a cursor kind on the window (kind 4 only with the browse cursor on); 1.
+int NC_SetCursorKind(NI_Handle window, int kind);
+
 // The interactive entry of the remaining points; 1 when accepted.
 int NC_InteractivePoints(NI_Handle window);
 

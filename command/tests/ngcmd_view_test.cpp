@@ -139,6 +139,28 @@ TEST_F(ViewCommand, NumericOptions)
     EXPECT_EQ(NC_ExecuteCommand(bsh, "zoom -increment 20"), 1) << "zoom reports success";
 }
 
+TEST_F(ViewCommand, TransformSheetPlacesSheets)
+{
+    WsRecorder ws;
+    struct Case {
+        const char *line;
+        float scale, x, y;
+    } cases[] = {
+        {"transformsheet -sheet s1 -scale 2 -xoffset 5", 2, 5, 0},
+        {"transformsheet -all -yoffset -3", 2, 5, -3},
+        {"transformsheet -sheet nosuch -scale 3", 2, 5, -3},   // nothing to place
+        {"transformsheet -sheet s1 -scale 600000", 2, 5, -3},  // out of range
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(NC_ExecuteCommand(bsh, c.line), 1);
+        EXPECT_FLOAT_EQ(sheet->props.scale, c.scale);
+        EXPECT_FLOAT_EQ(sheet->props.x_offset, c.x);
+        EXPECT_FLOAT_EQ(sheet->props.y_offset, c.y);
+    }
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "transformsheet -scale 2"), 0) << "a sheet is required";
+}
+
 TEST_F(ViewCommand, ShowSheetAndBoxVis)
 {
     WsRecorder ws;

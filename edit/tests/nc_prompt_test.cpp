@@ -252,4 +252,26 @@ TEST_F(Prompt, WithoutARecordNothingIsRead)
     ASSERT_EQ(NC_InitPromptState(window), 1);
 }
 
+TEST_F(Prompt, CursorKindFourOnlyWhileBrowsing)
+{
+    struct Case {
+        int kind, browse, shown;
+    } cases[] = {{4, 0, 0}, {4, 1, 1}, {6, 0, 1}, {0, 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.browse);
+        WsRecorder ws;
+        NC_SetBrowseCursor(c.browse);
+        EXPECT_EQ(NC_SetCursorKind(window, c.kind), 1);
+        ASSERT_EQ(ws.Count(138), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(ws.calls.back().args[1], std::to_string(c.kind));
+        }
+    }
+    NI_SetWindowUserData(window, nullptr);
+    WsRecorder ws;
+    EXPECT_EQ(NC_SetCursorKind(window, 6), 1);
+    EXPECT_EQ(ws.Count(138), 0) << "no window record";
+    NI_SetWindowUserData(window, record);
+}
+
 } // namespace

@@ -1,15 +1,20 @@
 // Name lists joined with the list separator, unique names for windows,
 // sheets and hotspots, the readability check before a CGM file is opened,
 // colour definition on a sheet and the classification of a file.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_view.h"
+#include "nc_window.h"
+#include "did.h"
 #include "ni.h"
 #include "ni_msgstack.h"
 #include "nc_ws.h"
@@ -282,4 +287,97 @@ int NC_DetectFileFormat(const char *path, int *format)
     // Raster files are recognised once the raster library is there; until
     // then they stay not recognised.
     return 1;
+}
+
+namespace {
+
+void build_date(char *buffer, size_t size)
+{
+    snprintf(buffer, size, "%s", __DATE__);
+}
+
+// The version component of the running host.
+int host_component(int host)
+{
+    switch (host) {
+    case NC_HOST_AUTHOR: return 1;
+    case NC_HOST_INLINE: return 6;
+    case NC_HOST_ACTIVEX: return 7;
+    case NC_HOST_FERNOTYPE: return 11;
+    default: return 0;
+    }
+}
+
+// Device coordinates as integers; values an int cannot hold are limited.
+int device_int(float v)
+{
+    return std::isnan(v) ? 0 : int(std::clamp(v, -1e9f, 1e9f));
+}
+
+} // namespace
+
+int NC_BuildProfileDescription(char **text, int *profileKind)
+{
+    if (!text || !profileKind)
+        return 0;
+    *text = nullptr;
+    *profileKind = NC_GetProfileKind();
+    const char *name = NC_GetProfileName();
+    std::string s = name ? name : "\"ProfileId:Vectoview\" \"ProfileEd:3.0\"";
+    if (s.find("Source:") == std::string::npos) {
+        char banner[256];
+        get_version_number(host_component(NC_GetHostKind()), nullptr, banner, sizeof banner,
+                           build_date);
+        // "Version <number> Built on ...": the number is the second word
+        char word[64] = "";
+        sscanf(banner, "%*s %63s", word);
+        s += std::string(" \"Source:Halyx Vectoview ") + NC_GetHostKindName() + " Version " +
+             word + "\"";
+    }
+    if (s.find("Date:") == std::string::npos) {
+        char *date = NC_DateString(0);
+        if (!date)
+            return 0;
+        s += std::string(" \"Date:") + date + "\"";
+        free(date);
+    }
+    if (s.find("ColourClass:") == std::string::npos)
+        s += " \"ColourClass:colour\"";
+    *text = heap_copy(s);
+    return *text != nullptr;
+}
+
+int NC_ThinPolylinePoints(NI_Handle window, float *points, int *count, int tolerance)
+{
+    NcWindowRecord *record = NC_GetWindowData(window);
+    if (!record || !points || !count)
+        return 0;
+    int n = *count;
+    if (n < 1)
+        return 1;
+    int space = record->prompt ? record->prompt->coordinateSpace : 0;
+    std::vector<DidIntPoint> device;
+    try {
+        device.resize(size_t(n));
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        float d[2];
+        NC_SheetToDevicePoint(window, space, d, &points[2 * i]);
+        // out-of-range values would not convert to int
+        device[size_t(i)] = {device_int(d[0]), device_int(d[1])};
+    }
+    int kept = DID_ThinPoints(device.data(), n, tolerance);
+    for (int i = 0; i < kept; ++i) {
+        float d[2] = {float(device[size_t(i)].x), float(device[size_t(i)].y)};
+        NC_DeviceToSheetPoint(window, space, &points[2 * i], d);
+    }
+    *count = kept;
+    return 1;
+}
+
+int NC_ProcessPendingEvents()
+{
+    return NC_WsProcessPendingEvents();
 }

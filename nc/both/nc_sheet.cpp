@@ -366,6 +366,51 @@ int NC_PlaceSheet(NI_Handle sheet, const float *scale, const float *x, const flo
     return 1;
 }
 
+int NC_PlaceSheets(NI_Handle window, const char *name, int mode, const float *scale,
+                   const float *x, const float *y, const float *dx, const float *dy, int redisplay)
+{
+    if (!NC_GetWindowData(window))
+        return 0;
+    // The transform dialog of the author host first records the window's
+    // views and placements; that record is not there yet.
+    if (mode == 1 && NC_GetHostKind() == NC_HOST_AUTHOR)
+        return 0;
+    NiWindow *w = static_cast<NiWindow *>(window);
+    if (!name || !*name) {
+        NiSheet **sheets = nullptr;
+        int n = 0;
+        if (NI_GetWindowSheets(w, &sheets, &n) != 0)
+            return 0;
+        for (int i = 0; i < n; ++i)
+            NC_PlaceSheet(sheets[i], scale, x, y, dx, dy);
+        free(sheets);
+        if (redisplay)
+            NC_InvalidateWindow(window, 1, nullptr, nullptr, 0);
+        return 1;
+    }
+    NiSheet *sheet = nullptr;
+    if (NI_FindSheetByName(w, name, &sheet) != 0 || !sheet)
+        return 0;
+    if (!redisplay) {
+        int placed = NC_PlaceSheet(sheet, scale, x, y, dx, dy);
+        NC_RedisplaySheet(window, sheet, 0, 0, 0, 0);
+        return placed;
+    }
+    float low[2], high[2];
+    NC_EraseSheetBox(sheet, low, high);
+    NC_InvalidateWindow(window, 1, low, high, 0);
+    int placed = NC_PlaceSheet(sheet, scale, x, y, dx, dy);
+    if (NI_GetWorldExtent(sheet, low, high) == 0)
+        NC_InvalidateWindow(window, 1, low, high, 0);
+    return placed;
+}
+
+int NC_TransformSheets(NI_Handle window, const char *sheetName, int dialog, const float *scale,
+                       const float *xOffset, const float *yOffset)
+{
+    return NC_PlaceSheets(window, sheetName, dialog, scale, xOffset, yOffset, nullptr, nullptr, 1);
+}
+
 int NC_EraseSheetBox(NI_Handle sheet, float low[2], float high[2])
 {
     NiWindow *w = owner_window(sheet);

@@ -3,9 +3,11 @@
 // matrix). Boxes become views, views are clamped to the clip limit and to
 // 0.0002..500000 of the sheets' extent, and windows are redrawn only by
 // invalidation through the window system.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "nc.h"
 #include "nc_view.h"
@@ -559,4 +561,266 @@ int NC_ScrollToPosition(NI_Handle window, int useH, int useV, float h, float v)
         cy = (50 - v) * wx * 0.01f + ey;
     NC_SetDisplayView(window, nullptr, useH ? &cx : nullptr, useV ? &cy : nullptr);
     return useH || useV ? 1 : 0;
+}
+
+// ---- Interactive zoom and pan ---------------------------------------------------------------
+
+namespace {
+
+// One interactive zoom at a time in the process.
+struct ZoomTrack {
+    float                              inverse[6];
+    int                                startX, startY;
+    float                              pointerX, pointerY;
+    float                              scale;
+    float                              movingX, movingY;   // device
+    float                              refX, refY;         // pw / 2, ph / 2
+    float                              refWorld[2];
+    float                              box[4];             // sheet extents, device x0 y0 x1 y1
+    float                              startWidth;
+    int                                pw, ph;
+    std::vector<std::vector<DidPoint>> feedback;           // device polylines
+    bool                               backward;           // order of the next send
+};
+ZoomTrack track;
+
+int pixel(float v)
+{
+    return std::isnan(v) ? 0 : int(std::clamp(v, -1e6f, 1e6f));
+}
+
+void send_feedback(NcWindowRecord *record, const DidPoint &pointer, int flag)
+{
+    NcPromptRecord *prompt = record ? record->prompt : nullptr;
+    NC_WsFeedbackZoomBox(prompt, nullptr, -1);
+    if (!flag) {   // a small crosshair with a square at the pointer
+        int x = int(pointer.x), y = int(pointer.y);
+        NcDevicePoint h[2] = {{x - 8, y}, {x + 8, y}}, v[2] = {{x, y - 8}, {x, y + 8}};
+        NcDevicePoint square[5] = {{x - 3, y - 3}, {x + 3, y - 3}, {x + 3, y + 3},
+                                   {x - 3, y + 3}, {x - 3, y - 3}};
+        NC_WsFeedbackZoomBox(prompt, h, 2);
+        NC_WsFeedbackZoomBox(prompt, v, 2);
+        NC_WsFeedbackZoomBox(prompt, square, 5);
+    }
+    size_t n = track.feedback.size();
+    for (size_t k = 0; k < n; ++k) {
+        const std::vector<DidPoint> &line = track.feedback[track.backward ? n - 1 - k : k];
+        NcDevicePoint pts[500];
+        int count = int(std::min<size_t>(line.size(), 500));
+        for (int i = 0; i < count; ++i)
+            pts[i] = {pixel(line[size_t(i)].x), pixel(line[size_t(i)].y)};
+        NC_WsFeedbackZoomBox(prompt, pts, count);
+    }
+    track.backward = !track.backward;
+    NC_WsFeedbackZoomBox(prompt, nullptr, -2);
+}
+
+// Moves every tracked device point: p becomes (p - about) x factor + about + shift.
+void transform_tracked(float factor, float aboutX, float aboutY, float shiftX, float shiftY)
+{
+    auto map = [&](float &x, float &y) {
+        x = (x - aboutX) * factor + aboutX + shiftX;
+        y = (y - aboutY) * factor + aboutY + shiftY;
+    };
+    for (std::vector<DidPoint> &line : track.feedback)
+        for (DidPoint &p : line)
+            map(p.x, p.y);
+    map(track.movingX, track.movingY);
+    map(track.box[0], track.box[1]);
+    map(track.box[2], track.box[3]);
+}
+
+void apply_tracked_view(NI_Handle window)
+{
+    float width = track.startWidth / track.scale;
+    NC_SetDisplayWidth(window, &width, 1);
+    float cx = track.refWorld[0] - (track.movingX - track.refX) * width / float(track.pw);
+    float cy = track.refWorld[1] + (track.movingY - track.refY) * width / float(track.pw);
+    NC_SetDisplayCenter(window, &cx, &cy, 1);
+    NC_UpdateViewBox(window);
+    NC_UpdateScrollBars(window, 1, 1);
+}
+
+void start_tracking(NI_Handle window, NcWindowRecord *record, const DidPoint &pointer, int flag)
+{
+    float cx, cy;
+    NI_GetWindowInverseTransform(win(window), track.inverse);
+    track.startX = int(pointer.x), track.startY = int(pointer.y);
+    track.pointerX = pointer.x, track.pointerY = pointer.y;
+    track.scale = 1.0f;
+    if (!read_view(window, &track.startWidth, &cx, &cy))
+        track.startWidth = 0;
+    pixel_size(window, &track.pw, &track.ph);
+    track.refX = float(track.pw) / 2, track.refY = float(track.ph) / 2;
+    device_to_world(window, track.refX, track.refY, track.refWorld);
+    track.movingX = track.refX, track.movingY = track.refY;
+    // the outlines of the visible sheets
+    track.feedback.clear();
+    NiSheet **sheets = nullptr;
+    int n = 0;
+    if (NI_GetWindowSheets(win(window), &sheets, &n) == 0) {
+        for (int i = 0; i < n; ++i) {
+            float lo[2], hi[2];
+            if (!sheets[i]->props.visible || NI_GetWorldExtent(sheets[i], lo, hi) != 0)
+                continue;
+            const float corners[5][2] = {{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]},
+                                         {lo[0], hi[1]}, {lo[0], lo[1]}};
+            std::vector<DidPoint> line;
+            for (const auto &c : corners) {
+                float d[2];
+                NC_SheetToDevicePoint(window, 1, d, c);
+                line.push_back({d[0], d[1]});
+            }
+            track.feedback.push_back(std::move(line));
+        }
+        free(sheets);
+    }
+    NC_SetPointerState(1);
+    NC_SetCursorKind(window, 6);
+    send_feedback(record, pointer, flag);
+    float e0[2], e1[2], d0[2] = {0, 0}, d1[2] = {0, 0};
+    if (NC_GetSheetExtents(window, e0, e1)) {
+        NC_SheetToDevicePoint(window, 1, d0, e0);
+        NC_SheetToDevicePoint(window, 1, d1, e1);
+    }
+    track.box[0] = d0[0], track.box[1] = d0[1], track.box[2] = d1[0], track.box[3] = d1[1];
+}
+
+void finish_tracking(NI_Handle window, NcWindowRecord *record)
+{
+    track.feedback.clear();
+    NC_SetPointerState(0);
+    apply_tracked_view(window);
+    NC_InvalidateWindow(window, 1, nullptr, nullptr, 0);
+    NC_AfterViewChange(window);
+    if (record)
+        NC_SetCursorKind(window, record->cursorKind);
+}
+
+void auto_pan(NI_Handle window, NcWindowRecord *record, const DidPoint &pointer, int flag)
+{
+    float dx = (pointer.x - float(track.startX)) * -0.2f;
+    float dy = (pointer.y - float(track.startY)) * -0.2f;
+    if (std::fabs(dx) < 1.0f && std::fabs(dy) < 1.0f)
+        return;
+    // Only a pending mouse event ends the panning: without the operation there is none.
+    if (!NC_WsTable.mouse_event_pending)
+        return;
+    while (!NC_WsMouseEventPending(window)) {
+        double begun = 0, ended = 0;
+        NC_GetClockSeconds(&begun);
+        float sx = std::fmin(dx, float(track.pw) - 20 - track.box[0]);
+        sx = std::fmax(sx, 20 - track.box[2]);
+        float sy = std::fmax(dy, 20 - track.box[1]);
+        sy = std::fmin(sy, float(track.ph) - 20 - track.box[3]);
+        transform_tracked(1.0f, 0, 0, sx, sy);
+        send_feedback(record, pointer, flag);
+        apply_tracked_view(window);
+        NC_GetClockSeconds(&ended);
+        double spent = ended - begun;
+        if (spent < 0.15)
+            NC_WsSleep(0.15 - spent);
+        else if (flag == 1)
+            dx *= 1.1f, dy *= 1.1f;
+    }
+}
+
+} // namespace
+
+int NC_TrackZoomPan(NI_Handle window, int step, const NcDevicePoint *point, int flag)
+{
+    NcWindowRecord *record = NC_GetWindowData(window);
+    if (!point)
+        return 0;
+    DidPoint pointer = {float(point->x), float(point->y)};
+    bool tracking = NC_GetPointerState() == 1;
+    switch (step) {
+    case 0:
+        if (tracking)
+            finish_tracking(window, record);
+        else
+            start_tracking(window, record, pointer, flag);
+        return 1;
+    case 2:
+    case 3: {
+        float factor = step == 2 ? 1.25f : 0.8f;
+        if (!tracking) {
+            float world[2], device[2] = {pointer.x, pointer.y};
+            NC_DeviceToSheetPoint(window, 1, world, device);
+            return NC_ZoomAboutPoint(window, step == 2 ? 1 : 0, world);
+        }
+        track.pointerX = pointer.x, track.pointerY = pointer.y;
+        transform_tracked(factor, pointer.x, pointer.y, 0, 0);
+        track.scale *= factor;
+        send_feedback(record, pointer, flag);
+        apply_tracked_view(window);
+        return 1;
+    }
+    case 4:
+        if (tracking) {
+            track.pointerX = pointer.x, track.pointerY = pointer.y;
+            auto_pan(window, record, pointer, flag);
+        }
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+// ---- Page border --------------------------------------------------------------------------
+
+namespace {
+
+void draw_box_outline(DidDevice *dev, const float box[4], uint32_t lineType, DidNamedColor *colour)
+{
+    QlPoint pts[5] = {{box[0], box[1], 0}, {box[2], box[1], 0}, {box[2], box[3], 0},
+                      {box[0], box[3], 0}, {box[0], box[1], 0}};
+    QlPolyline r{};
+    r.body.shape = 2;
+    r.body.count = 5;
+    r.body.points = pts;
+    r.box = QlBox{std::fmin(box[0], box[2]), std::fmin(box[1], box[3]),
+                  std::fmax(box[0], box[2]), std::fmax(box[1], box[3])};
+    r.line.line_type = lineType;
+    r.line.width = 1;
+    r.line.color = colour;
+    r.fill.interior_style = 0;
+    r.fill.edge_visible = 1;
+    DID_DrawAreaObject(dev, &r, 1, 3, 1, 0);
+}
+
+} // namespace
+
+int NC_DrawPageBorder(NI_Handle window)
+{
+    NcWindowRecord *record = NC_GetWindowData(window);
+    if (!record || !record->device)
+        return 0;
+    DidDevice *dev = record->device;
+    DidBox limit;
+    DidPoint c1{}, c2{};
+    bool limited = DID_GetClipLimit(dev, &limit) == 1;
+    if (limited) {   // the whole window for the time of the drawing
+        DID_GetClipRect(dev, &c1, &c2);
+        DID_SetClipLimit(dev, nullptr);
+        int pw, ph;
+        pixel_size(window, &pw, &ph);
+        float a[2], b[2];
+        device_to_world(window, 0, float(ph), a);
+        device_to_world(window, float(pw), 0, b);
+        DID_SetClipRect(dev, std::fmin(a[0], b[0]), std::fmin(a[1], b[1]), std::fmax(a[0], b[0]),
+                        std::fmax(a[1], b[1]));
+    }
+    const NcPageSetup &page = record->page;
+    if (page.defined && NC_WindowHasSheets(window) && NC_GetPageVisible() == 1) {
+        DidNamedColor *colour = nullptr;
+        NI_GetSelectColor(win(window), &colour);
+        draw_box_outline(dev, page.pageBox, 1, colour);
+        draw_box_outline(dev, page.printableBox, 2, colour);
+    }
+    if (limited) {
+        DID_SetClipLimit(dev, &limit);
+        DID_SetClipRect(dev, c1.x, c1.y, c2.x, c2.y);
+    }
+    return 1;
 }

@@ -8,6 +8,7 @@
 #include "nc_handle.h"
 #include "nc_prompt.h"   // argument helpers the view operations share
 
+struct NcDevicePoint;
 struct NiSheet;
 struct DidNamedColor;
 
@@ -43,6 +44,10 @@ int  NC_BusyCursor(NI_Handle window);
 int  NC_NormalCursor(NI_Handle window);
 int  NC_DrawPollCallback();
 int  NC_ToggleBoxVisible(NI_Handle window);
+// Interactive zoom and pan at a device point: step 0 starts or ends tracking,
+// 2 zooms in, 3 out, 4 pans automatically until a mouse event is pending.
+int  NC_TrackZoomPan(NI_Handle window, int step, const NcDevicePoint *point, int flag);
+int  NC_DrawPageBorder(NI_Handle window);
 int  NC_WindowHasSheets(NI_Handle window);
 
 // ---- Sheets and sheet records -------------------------------------------------------------
@@ -92,6 +97,10 @@ int  NC_PlaceSheet(NI_Handle sheet, const float *scale, const float *x, const fl
 int  NC_EraseSheetBox(NI_Handle sheet, float low[2], float high[2]);
 int  NC_RenameSheetAfterFile(NI_Handle sheet, const char *fileName, int force);
 int  NC_DeleteSheet(NI_Handle window, const char *name, int redisplay);
+// An empty name places every sheet; mode 1 is the dialog form.
+int  NC_PlaceSheets(NI_Handle window, const char *name, int mode, const float *scale,
+                    const float *x, const float *y, const float *dx, const float *dy,
+                    int redisplay);
 
 // ---- Name lists, unique names and file checks ---------------------------------------------
 enum { NC_FORMAT_CGM = 1, NC_FORMAT_UNKNOWN = 0x100000 };
@@ -107,6 +116,10 @@ int NC_MakeUniqueName(NI_Handle parent, char *name, int report);
 int NC_GetBackgroundColor(NI_Handle window, DidNamedColor **colour);
 int NC_GetObjectKind(NI_Handle handle, unsigned *kind);
 int NC_DetectFileFormat(const char *path, int *format);
+int NC_BuildProfileDescription(char **text, int *profileKind);   // heap text
+// points: count x, y pairs in the prompt's coordinate space, thinned in place.
+int NC_ThinPolylinePoints(NI_Handle window, float *points, int *count, int tolerance);
+int NC_ProcessPendingEvents();
 
 int NC_ZoomToGroups(NI_Handle window, const char *sheetName, const char *const *groupIds,
                     int redisplay);

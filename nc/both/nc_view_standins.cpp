@@ -21,11 +21,6 @@ int NC_TransformView(NI_Handle, const char *, int, const float *, const float *,
     return 0;
 }
 
-int NC_TransformSheets(NI_Handle, const char *, int, const float *, const float *, const float *)
-{
-    return 0;
-}
-
 int NC_ZoomOneToOne(NI_Handle)
 {
     return 0;

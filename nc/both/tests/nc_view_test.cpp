@@ -15,6 +15,7 @@
 #include "nc_view.h"
 #include "ni.h"
 #include "ni_msgstack.h"
+#include "../../../did/draw/tests/did_recording.h"
 #include "../../../winsys/tests/ws_recorder.h"
 
 namespace {
@@ -461,6 +462,173 @@ TEST_F(View, ScrollPositionsInTheMiddleCentreTheExtents)
     EXPECT_NEAR(p->cy, (c0[1] + c1[1]) / 2, 1e-3);
     NI_FreeWindowProperties(p, NI_WIN_CENTER);
     EXPECT_EQ(NC_ScrollToPosition(window, 0, 0, 0, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(View, TrackedZoomAndPan)
+{
+    Sheet("a");   // -210..210
+    ASSERT_EQ(NI_SetWindowPixelSize(window, 400, 400), 0);
+    WsRecorder ws;
+    auto centre_x = [this] {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(window, &p, NI_WIN_CENTER), 0);
+        float x = p ? p->cx : 0;
+        NI_FreeWindowProperties(p, NI_WIN_CENTER);
+        return x;
+    };
+    float w = 400, x = 0, y = 0;
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);
+    NC_SetDisplayCenter(window, &x, &y, 1);
+    NC_StoreZoomIncrement(2.0f);
+    NcDevicePoint middle = {200, 200}, right = {300, 200}, ahead = {250, 200};
+
+    EXPECT_EQ(NC_TrackZoomPan(window, 2, &middle, 0), 1) << "a wheel step outside tracking";
+    EXPECT_FLOAT_EQ(Width(), 200);
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);
+
+    EXPECT_EQ(NC_TrackZoomPan(window, 0, &middle, 0), 1);
+    EXPECT_EQ(NC_GetPointerState(), 1);
+    // begin, crosshair (two lines and a square), the sheet's outline, end
+    ASSERT_EQ(ws.Count(67), 6);
+    EXPECT_EQ(ws.calls.back().args.back(), "-2");
+
+    // 1.25 about pixel 300 (world x 100): the centre moves to 100 - 100 / 1.25
+    EXPECT_EQ(NC_TrackZoomPan(window, 2, &right, 0), 1);
+    EXPECT_NEAR(Width(), 320, 0.01);
+    EXPECT_NEAR(centre_x(), 20, 0.01);
+
+    // one automatic pan step of 0.2 x 50 pixels, then a mouse event ends it
+    ws.Answer(95, 0);
+    ws.Answer(95, 1);
+    EXPECT_EQ(NC_TrackZoomPan(window, 4, &ahead, 0), 1);
+    EXPECT_EQ(ws.Count(95), 2);
+    EXPECT_NEAR(centre_x(), 20 + 10 * 320.0f / 400, 0.01);
+
+    int invalidated = ws.Count(52);
+    EXPECT_EQ(NC_TrackZoomPan(window, 0, &ahead, 0), 1);
+    EXPECT_EQ(NC_GetPointerState(), 0);
+    EXPECT_EQ(ws.Count(52), invalidated + 1);
+    EXPECT_NEAR(Width(), 320, 0.01);
+    EXPECT_NEAR(centre_x(), 28, 0.01);
+}
+
+TEST_F(View, PageBorderOnlyWithAVisiblePage)
+{
+    DidDevice *device = nullptr;
+    ASSERT_EQ(DID_Init(&device), 1);
+    DidRecorder rec;
+    DID_RecordingOpen(device, &rec);
+    record->device = device;
+    ASSERT_EQ(NI_SetWindowPixelSize(window, 400, 400), 0);
+    record->page.defined = 1;
+    const float page[4] = {0, 0, 100, 50}, printable[4] = {10, 10, 90, 40};
+    memcpy(record->page.pageBox, page, sizeof page);
+    memcpy(record->page.printableBox, printable, sizeof printable);
+    const DidBox limit = {-5, -5, 5, 5};
+    DID_SetClipLimit(device, &limit);
+
+    struct Case {
+        const char *name;
+        bool sheet;
+        int visible, polygons;
+    } cases[] = {
+        {"no sheet", false, 1, 0},
+        {"page hidden", true, 0, 0},
+        {"page and printable box", true, 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sheet && !NC_WindowHasSheets(window))
+            Sheet("a");
+        NC_SetPageVisible(c.visible);
+        rec.calls.clear();
+        EXPECT_EQ(NC_DrawPageBorder(window), 1);
+        EXPECT_EQ(rec.count(32), c.polygons);
+        DidBox kept{};
+        ASSERT_EQ(DID_GetClipLimit(device, &kept), 1) << "the clip limit comes back";
+        EXPECT_EQ(kept.xmax, 5);
+    }
+    record->device = nullptr;
+    DID_Term(device);
+}
+
+TEST_F(View, PlacingSheetsByNameOrAll)
+{
+    NiSheet *a = Sheet("a");
+    NiSheet *b = Sheet("b");
+    WsRecorder ws;
+    const float scale = 2, x = 5, dy = 3;
+    EXPECT_EQ(NC_PlaceSheets(window, "a", 0, &scale, &x, nullptr, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(a->props.scale, 2);
+    EXPECT_EQ(a->props.x_offset, 5);
+    EXPECT_EQ(b->props.scale, 1);
+    EXPECT_EQ(ws.Count(70), 1) << "the old box is erased";
+    EXPECT_EQ(ws.Count(52), 2) << "old and new boxes";
+    EXPECT_EQ(NC_PlaceSheets(window, "", 0, nullptr, nullptr, nullptr, nullptr, &dy, 1), 1);
+    EXPECT_EQ(a->props.y_offset, 3);
+    EXPECT_EQ(b->props.y_offset, 3);
+    EXPECT_EQ(ws.Count(52), 3);
+    EXPECT_EQ(NC_PlaceSheets(window, "nosuch", 0, &scale, nullptr, nullptr, nullptr, nullptr, 1),
+              0);
+    NC_SetHostKind(NC_HOST_AUTHOR);
+    EXPECT_EQ(NC_PlaceSheets(window, "b", 1, &scale, nullptr, nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(b->props.scale, 1) << "the dialog form moves nothing";
+}
+
+TEST_F(View, ThinningKeepsTheCornersOfStraightRuns)
+{
+    Sheet("a");
+    ASSERT_EQ(NI_SetWindowPixelSize(window, 400, 400), 0);
+    float w = 400;
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);   // one world unit per pixel
+    float pts[] = {0, 0, 10, 0, 20, 0, 30, 0, 40, 0, 40, -10, 40, -20};
+    int n = 7;
+    EXPECT_EQ(NC_ThinPolylinePoints(window, pts, &n, 2), 1);
+    ASSERT_EQ(n, 3);
+    const float kept[] = {0, 0, 40, 0, 40, -20};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(pts[i], kept[i], 1) << i;
+    NI_SetWindowUserData(window, nullptr);
+    n = 7;
+    EXPECT_EQ(NC_ThinPolylinePoints(window, pts, &n, 2), 0) << "no window record";
+    EXPECT_EQ(n, 7);
+    NI_SetWindowUserData(window, record);
+}
+
+TEST_F(View, ProfileDescriptionAddsOnlyMissingItems)
+{
+    struct Case {
+        const char *profile;
+        const char *starts;
+        int dates;
+    } cases[] = {
+        {nullptr, "\"ProfileId:Vectoview\" \"ProfileEd:3.0\" \"Source:Halyx Vectoview ", 1},
+        {"\"ProfileId:X\" \"Date:20200101\"", "\"ProfileId:X\" \"Date:20200101\" \"Source:", 1},
+        {"\"Source:me\" \"Date:1\" \"ColourClass:mono\"",
+         "\"Source:me\" \"Date:1\" \"ColourClass:mono\"", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile ? c.profile : "none");
+        NC_StoreProfileName(c.profile);
+        char *text = nullptr;
+        int kind = -1;
+        ASSERT_EQ(NC_BuildProfileDescription(&text, &kind), 1);
+        std::string s = text;
+        free(text);
+        EXPECT_EQ(kind, NC_GetProfileKind());
+        EXPECT_EQ(s.rfind(c.starts, 0), 0u) << s;
+        int dates = 0;
+        for (size_t at = s.find("Date:"); at != std::string::npos; at = s.find("Date:", at + 1))
+            ++dates;
+        EXPECT_EQ(dates, c.dates) << s;
+        EXPECT_NE(s.find("ColourClass:"), std::string::npos);
+    }
+    NC_StoreProfileName(nullptr);
+    EXPECT_EQ(NC_BuildProfileDescription(nullptr, nullptr), 0);
 }
 
 } // namespace
