@@ -1,4 +1,6 @@
 // Command arguments taken from the words or, when missing, asked of the user.
+#include <cmath>
+
 #include "nc_options.h"
 #include "nc_prompt.h"
 #include "nc_state.h"
@@ -63,6 +65,8 @@ int NC_GetPointsArg(NI_Handle window, int *count, char **words)
                              count, words) != 1)
             break;
         NC_ConvertUserUnitsPoint(window, xy, 0);
+        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]))   // not a point
+            break;
         p->worldPoints[p->pointCount] = {xy[0], xy[1]};
         p->lastWorldX = xy[0];
         p->lastWorldY = xy[1];

@@ -113,6 +113,8 @@ TEST_F(ViewCommand, NumericOptions)
         {{"zoom -xy 0 0 -xy 100 50", nullptr}, 102, {50, 25}, 0},
         {{"zoom -xy 100 50 -xy 0 -50", nullptr}, 102, {50, 0}, 0},
         {{"zoom -xy 10 10", nullptr}, 400, {0, 0}, 0},   // the second corner is not entered
+        {{"zoom -xy nan 0 -xy 1 1", nullptr}, 400, {0, 0}, 0},   // not a point
+        {{"zoom -xy 3e38 3e38 -xy 3e38 3e38", nullptr}, 420 * 0.0002f, {0, 0}, 0},
         {{"transformsheet -sheet s1 -scale 0", nullptr}, 400, {0, 0}, 1},
         {{"transformview -view north -xoffset 500001", nullptr}, 400, {0, 0}, 1},
     };

@@ -224,6 +224,8 @@ int NC_SetDisplayCenter(NI_Handle window, float *cx, float *cy, int clamp)
         x = std::fmin(std::fmax(x, limit.xmin), limit.xmax);
         y = std::fmin(std::fmax(y, limit.ymin), limit.ymax);
     }
+    if (!std::isfinite(x) || !std::isfinite(y))   // no matrix exists for it
+        return 0;
     if (cx)
         *cx = x;
     if (cy)
