@@ -35,3 +35,7 @@ int NC_OpenReferencedFile(const char *path, const char *name, NiSheet **sheet);
 // Brings the decoration preferences into the model's default line attributes;
 // answers what the model answers (0 stored).
 int NC_ApplyDecorationPreference(const char *name, int position, float scale);
+
+// Copies the model's pending preferences record, taken once, into the core
+// state and the model; 1 applied, 0 when no record was pending.
+int NC_ApplyPreferences();

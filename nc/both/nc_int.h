@@ -84,7 +84,8 @@ int         nc_color_by_name(const char *name, int rgb[3]);
 // Profiles.
 void nc_free_profile_list();
 NcProfileSettings *nc_new_profile_settings(const char *name);
-// Reads the profile name of a profile file; 1 read (heap copy in *name).
+// Reads the profile name of a profile file; 1 read (heap copy in *name, null
+// when the file names none).
 int nc_read_profile_name(const char *path, char **name);
 // Loads a profile file's definitions as the model's profile sheet (null:
 // none); 1 loaded.

@@ -1,10 +1,9 @@
 // Where the core state reaches into the model: window records and their
 // directories, preference flags copied into every window, colour names,
-// profile definitions and the decoration of lines.
+// profile names and definitions, and the decoration of lines.
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "cfg.h"
 #include "nc.h"
@@ -62,6 +61,12 @@ int nc_color_by_name(const char *name, int rgb[3])
     rgb[1] = entry->green;
     rgb[2] = entry->blue;
     return 1;
+}
+
+// A profile file names its profile in its METAFILE DESCRIPTION.
+int nc_read_profile_name(const char *path, char **name)
+{
+    return NI_ReadMetafileDescription(path, name) == 0;
 }
 
 int nc_load_profile_extensions(const char *file)

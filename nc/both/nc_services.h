@@ -33,7 +33,6 @@ void  API_Free(ApiConnection *connection);                 // null ignored
 // Later parts of the core.
 int  NC_FreeSheetInfo(NI_Handle window);
 int  NC_DestroyMagnifier(NI_Handle window);
-int  NC_ApplyPreferences();
 int  NC_SaveSheets(NI_Handle window, int mode);             // mode 2: the preference file
 int  NC_RemoveCursorPositionFile();
 void NC_RefreshPointerReadout(NI_Handle window);

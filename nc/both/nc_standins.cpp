@@ -24,13 +24,6 @@ int NC_OpenReferencedFile(const char *path, const char *name, NiSheet **sheet)
     return 0;
 }
 
-int nc_read_profile_name(const char *path, char **name)
-{
-    if (name)
-        *name = nullptr;
-    return 0;
-}
-
 int NC_OpenComplianceLog()
 {
     return 0;
@@ -56,19 +49,14 @@ int NC_ResolveAllGroupExtensions(int mode)
     return 0;
 }
 
-// Core windows and start: sheet information, the magnifier, preferences,
-// saving and the pointer read-out are not there yet.
+// Core windows and start: sheet information, the magnifier, saving and the
+// pointer read-out are not there yet.
 int NC_FreeSheetInfo(NI_Handle window)
 {
     return 0;
 }
 
 int NC_DestroyMagnifier(NI_Handle window)
-{
-    return 0;
-}
-
-int NC_ApplyPreferences()
 {
     return 0;
 }

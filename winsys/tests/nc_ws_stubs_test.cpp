@@ -118,6 +118,23 @@ TEST_F(NcWsStubs, ArgumentsReachTheSlotUnchanged)
     EXPECT_EQ(rec.calls[2].args, (std::vector<std::string>{"null", "640", "480", "1"}));
 }
 
+TEST_F(NcWsStubs, RecorderAnswersFromOneQueuePerSlot)
+{
+    WsRecorder rec;
+    rec.Answer(126, 3);   // yes
+    rec.Answer(150, 1);
+    rec.Answer(126, 6);   // then cancel
+    EXPECT_EQ(NC_WsQuestionBox(nullptr, "Save?", "Exit", 1), 3);
+    EXPECT_EQ(NC_WsMessageBox(nullptr, "Saved", "Exit", 0), 1);
+    EXPECT_EQ(NC_WsQuestionBox(nullptr, "Save again?", "Exit", 1), 6);
+    EXPECT_EQ(NC_WsQuestionBox(nullptr, "And again?", "Exit", 1), 0);   // queue empty
+    ASSERT_EQ(rec.calls.size(), 4u);
+    const int order[] = {126, 150, 126, 126};
+    for (size_t i = 0; i < rec.calls.size(); ++i)
+        EXPECT_EQ(rec.calls[i].slot, order[i]);
+    EXPECT_EQ(rec.calls[2].args[1], "Save again?");
+}
+
 TEST_F(NcWsStubs, BatchModeAnswersBoxesWithoutShowingThem)
 {
     WsRecorder rec;

@@ -127,4 +127,30 @@ TEST_F(NcModel, DecorationPreference)
     }
 }
 
+// With a symbol directory the decoration symbol is always set: "none" and a
+// file that cannot be opened both replace an earlier symbol by no symbol.
+TEST_F(NcModel, DecorationSymbolIsReplaced)
+{
+    char tmpl[] = "/tmp/nc_sym_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    setenv("VECTOVIEW_SYMBOL", tmpl, 1);
+    CFG_FreeSupportDirs();
+    alignas(NiSheet) static unsigned char earlier_bytes[sizeof(NiSheet)];
+    NiSheet *earlier = reinterpret_cast<NiSheet *>(earlier_bytes);
+    for (const char *name : {"none", "missing.cgm"}) {
+        SCOPED_TRACE(name);
+        QlLineProps attrs = {};
+        attrs.decoration = earlier;
+        ASSERT_EQ(NI_PutLineAttributes(nullptr, &attrs, 0x100), 0);
+        EXPECT_EQ(NC_ApplyDecorationPreference(name, 1, 2.0f), 0);
+        QlLineProps *line = nullptr;
+        ASSERT_EQ(NI_GetLineAttributes(nullptr, &line), 0);
+        EXPECT_EQ(line->decoration, nullptr);
+        EXPECT_EQ(line->decoration_pos, 1u);
+        free(line);
+    }
+    unsetenv("VECTOVIEW_SYMBOL");
+    rmdir(tmpl);
+}
+
 }  // namespace

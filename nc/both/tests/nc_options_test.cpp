@@ -13,17 +13,24 @@
 
 namespace {
 
-// A word list the parser may shorten; Words() answers what is left.
+// A word list the parser may shorten, ended by a null word as commands
+// arrive; Words() answers what is left and checks that the count and the
+// terminator still agree.
 struct Args {
     explicit Args(std::vector<std::string> w) : words(std::move(w))
     {
         for (std::string &s : words)
             argv.push_back(s.data());
         count = int(argv.size());
+        argv.push_back(nullptr);
     }
     std::vector<std::string> Words() const
     {
-        return std::vector<std::string>(argv.begin(), argv.begin() + count);
+        std::vector<std::string> left;
+        for (char *const *p = argv.data(); *p; ++p)
+            left.push_back(*p);
+        EXPECT_EQ(int(left.size()), count) << "the word list lost its terminator";
+        return left;
     }
     std::vector<std::string> words;
     std::vector<char *>      argv;
@@ -61,7 +68,6 @@ TEST(NcOptions, PresenceLeavesTheListAlone)
     EXPECT_EQ(a.count, 4);
     EXPECT_EQ(NC_RemoveOption("in", 2, &a.count, a.argv.data()), 1);
     EXPECT_EQ(a.Words(), (W{"zoom", "-factor", "-2"}));
-    EXPECT_EQ(a.argv[a.count], nullptr);   // the shortened list stays terminated
     EXPECT_EQ(NC_RemoveOption("in", 2, &a.count, a.argv.data()), 0);
 }
 

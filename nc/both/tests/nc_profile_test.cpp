@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "cfg.h"
 #include "nc.h"
@@ -81,6 +83,45 @@ TEST_F(NcProfile, ListStartsWithNone)
     EXPECT_EQ(NC_MatchProfileFile("\"ProfileId:none\""), nullptr);   // "none" names no file
     EXPECT_EQ(NC_MatchProfileFile("\"ProfileId:WebCGM\""), nullptr);
     unsetenv("VECTOVIEW_PROFILE");
+    rmdir(tmpl);
+}
+
+// Profile files name their profile in the METAFILE DESCRIPTION; files that
+// name none or are no CGM file are not listed.
+TEST_F(NcProfile, ListReadsProfileNamesFromDescriptions)
+{
+    // BEGIN METAFILE "A", METAFILE DESCRIPTION "ProfileId:Test" (odd length,
+    // one pad byte), BEGIN PICTURE "P", END PICTURE, END METAFILE.
+    const std::string named("\x00\x22\x01" "A" "\x10\x4F\x0E" "ProfileId:Test" "\x00"
+                            "\x00\x62\x01" "P" "\x00\xA0\x00\x40", 31);
+    // The same without a description: names no profile.
+    const std::string unnamed("\x00\x22\x01" "A" "\x00\x62\x01" "P" "\x00\xA0\x00\x40", 12);
+    char tmpl[] = "/tmp/nc_prof_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct File { const char *name; std::string bytes; };
+    const File files[] = {
+        {"test.pro", named},
+        {"plain.cgm", unnamed},
+        {"notes.txt", "not a metafile"},
+    };
+    for (const File &f : files)
+        std::ofstream(dir + "/" + f.name, std::ios::binary) << f.bytes;
+    setenv("VECTOVIEW_PROFILE", tmpl, 1);
+
+    NC_BuildProfileList();
+    char **names = NC_GetProfileNames();
+    ASSERT_NE(names, nullptr);
+    EXPECT_STREQ(names[0], "none");
+    ASSERT_NE(names[1], nullptr);
+    EXPECT_STREQ(names[1], "ProfileId:Test");
+    EXPECT_EQ(names[2], nullptr);
+    EXPECT_STREQ(NC_FindProfileFile("ProfileId:Test"), "test.pro");
+    EXPECT_STREQ(NC_MatchProfileFile("\"ProfileId:Test\",\"ProfileEd:1.0\""), "test.pro");
+
+    unsetenv("VECTOVIEW_PROFILE");
+    for (const File &f : files)
+        unlink((dir + "/" + f.name).c_str());
     rmdir(tmpl);
 }
 
