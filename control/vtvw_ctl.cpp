@@ -15,6 +15,7 @@
 CVectoview::CVectoview()
 {
     VariantInit(&m_fragment);
+    VariantInit(&m_webFragment);
     m_fileName = SysAllocString(L"");
     m_src = SysAllocString(L"");
     m_eventsPoint = new VtvwConnectionPoint(this, DIID__VectoviewEvents);
@@ -225,6 +226,7 @@ void CVectoview::FinalRelease()
     m_resultText = nullptr;
     free(m_fragmentCommand);
     m_fragmentCommand = nullptr;
+    StopDownload();   // its callback may outlive the instance: it is detached here
 
     auto &list = vtvw_state.instances;
     size_t before = list.size();
@@ -282,4 +284,5 @@ void CVectoview::FinalRelease()
         *t = nullptr;
     }
     VariantClear(&m_fragment);
+    ReleaseSiteReferences();
 }

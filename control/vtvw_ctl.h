@@ -12,6 +12,10 @@
 #include "vtvw.h"
 
 class VtvwConnectionPoint;
+class Downloader;
+struct IWebBrowser2;
+struct IHTMLDocument2;
+struct BshInterpreter;
 
 class CVectoview final : public IVectoview,
                    public IViewObjectEx,
@@ -260,6 +264,23 @@ public:
     bool AmbientUserMode(bool *known);
     void FireViewChange();
 
+    // Loading (vtvw_load.cpp).
+    HRESULT LoadFile();
+    void ComposeSource();
+    void SplitSourceFragment(const char *text);
+    bool IsUrlSource() const;
+    bool ResolveSource(std::string *path);
+    std::string PageAddress();
+    LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
+    void StopDownload();   // aborts a running download and deletes its file
+
+    // Navigation and client-site hooks (vtvw_nav.cpp).
+    void OnBeforePrint(int data, DISPPARAMS *params);
+    void OnBeforeUnload(int data, DISPPARAMS *params);
+    int  NavigateLink(BshInterpreter *interp, int count, char **words);
+    void OpenProductPage();
+    void ReleaseSiteReferences();
+
     // Members of the control base.
     LONG                  ref = 1;
     HWND                  m_hWnd = nullptr;         // the native window, or none
@@ -282,8 +303,8 @@ public:
     VtvwConnectionPoint  *m_propNotifyPoint = nullptr;   // owned
 
     // Members of the control class.
-    void                 *m_downloader = nullptr;   // the download in progress (loading)
-    std::u16string        m_lastUrl, m_loadCommand, m_source;
+    Downloader           *m_downloader = nullptr;   // owned; the download in progress
+    std::string           m_lastUrl, m_loadCommand, m_source;   // narrow texts
     char                 *m_fragmentCommand = nullptr;  // owned (malloc)
     char                 *m_resultText = nullptr;       // owned (malloc)
     int                   m_windowed = 1;
@@ -304,6 +325,13 @@ public:
     int                   m_lastError = 0;
     int                   m_printRun = 0;
     VARIANT               m_fragment;               // read by the next load completion
+    IOleContainer        *m_container = nullptr;    // owned; the client site's container
+    IHTMLDocument2       *m_document = nullptr;     // owned; the page holding the control
+    IWebBrowser2         *m_browser = nullptr;      // owned; the container's browser
+    IWebBrowser2         *m_topBrowser = nullptr;   // owned; the top-level browser
+    VARIANT               m_webFragment;            // the browser's WebCGM fragment address
+    IDispatch            *m_printSink = nullptr;    // owned; the document's print hook
+    IDispatch            *m_unloadSink = nullptr;   // owned; the document's unload hook
 
 private:
     ~CVectoview();

@@ -3,6 +3,7 @@
 // Loading, NGCommand's core work and persistence of properties are completed
 // with the loading and command parts of the control.
 #include "vtvw_ctl.h"
+#include "vtvw_load.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +88,8 @@ STDMETHODIMP CVectoview::put_FileName(BSTR newVal)
     if (FAILED(hr))
         return hr;
     m_requiresSave = true;
-    // Loading is not available yet: nothing is loaded.
+    if (FAILED(LoadFile()))
+        return VTVW_LoadError(this, "put_FileName: Error loading file", false), E_INVALIDARG;
     return S_OK;
 }
 
@@ -99,7 +101,7 @@ STDMETHODIMP CVectoview::put_SRC(BSTR newVal)
     if (FAILED(hr) || m_windowOnly)
         return hr;
     m_requiresSave = true;
-    return S_OK;
+    return LoadFile();
 }
 
 STDMETHODIMP CVectoview::get_ReadyState(LONG *pVal)
@@ -429,11 +431,6 @@ STDMETHODIMP CVectoview::get_Palette(LONG *pVal)
         return E_POINTER;
     *pVal = m_palette;
     return S_OK;
-}
-
-STDMETHODIMP CVectoview::OpenIStream(VARIANT stream)
-{
-    return E_FAIL;   // loading from a stream is not available yet
 }
 
 STDMETHODIMP CVectoview::get_Buttcaps(BSTR *pVal) { return get_text(m_buttcapsText, pVal); }

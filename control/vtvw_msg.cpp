@@ -187,7 +187,8 @@ bool CVectoview::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             core->show_about(m_hWnd, (void *)lParam);
         return true;
     case MSG_DOWNLOAD_DONE:
-        return true;   // nothing downloads yet
+        *result = OnDownloadDone(wParam, lParam);
+        return true;
     case WM_ERASEBKGND:
         *result = 0;
         return true;
@@ -220,10 +221,7 @@ LRESULT CVectoview::OnCreate()
     CloseStaleInstances();
     RegisterInstance();
     CreateCoreWindow();
-    // Loading: without a core window there is nothing to load into; with one,
-    // only an empty source succeeds until loading is available.
-    bool failed = m_coreWindow && ((m_fileName && *m_fileName) || (m_src && *m_src));
-    if (failed) {
+    if (FAILED(LoadFile())) {
         put_ReadyState(4);
         NotifyPropertyChanged(DISPID_READYSTATE);
         return -1;

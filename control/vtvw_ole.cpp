@@ -27,15 +27,6 @@ void release(T *&p)
 
 // IOleObject ------------------------------------------------------------------
 
-STDMETHODIMP CVectoview::SetClientSite(IOleClientSite *site)
-{
-    if (site)
-        site->AddRef();
-    release(m_clientSite);
-    m_clientSite = site;
-    return S_OK;
-}
-
 STDMETHODIMP CVectoview::GetClientSite(IOleClientSite **site)
 {
     if (!site)

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string to_narrow(const std::u16string &s)
-{
-    return VTVW_Narrow((const WCHAR *)s.c_str());
-}
-
 // Renders the window into a bitmap three times the bounds and copies it to dc.
 void draw_offscreen(NI_Handle window, HDC dc, const RECT &b)
 {
@@ -119,7 +114,7 @@ int CVectoview::OnDraw(HDC dc, const RECT &bounds)
                     continue;
                 v->m_printRun = 1;
                 NC_SetTargetWindow(window);
-                core->execute(to_narrow(v->m_loadCommand).c_str());
+                core->execute(v->m_loadCommand.c_str());
                 if (v->m_fragmentCommand)
                     core->execute(v->m_fragmentCommand);
                 loaded = true;

@@ -104,7 +104,7 @@ TEST_F(ContainerDraw, EmptyWindowIsFilledForTheDrawingAndEmptiedAfter)
 {
     CVectoview *c = NewWindowed();
     int id = fake_id(c->m_coreWindow);
-    c->m_loadCommand = u"openfile -double ";
+    c->m_loadCommand = "openfile -double ";
     c->m_fragmentCommand = strdup("zoom -in");
     fake.sheets = 0;
     fake.calls.clear();
