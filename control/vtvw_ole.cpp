@@ -570,7 +570,7 @@ STDMETHODIMP CVectoview::InitNew()
         SysFreeString(m_src);
         m_src = SysAllocString(L"");
         m_resultText = nullptr;
-        m_downloader = nullptr;
+        StopDownload();   // a running download must not open into the new state
         m_fragmentCommand = nullptr;
         m_readyState = 4;
         m_source.clear();
