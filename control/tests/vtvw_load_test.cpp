@@ -18,7 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bsh.h"
+#include "cfg.h"
+#include "did.h"
 #include "nc.h"
+#include "nc_command.h"
+#include "nc_view.h"
+#include "ngcmd.h"
 #include "ni.h"
 #include "vtvw_load.h"
 
@@ -438,6 +444,77 @@ TEST_F(Loading, StreamIsCopiedOpenedAndRemoved)
     EXPECT_EQ(opened[0].bytes, kDrawing);
     EXPECT_FALSE(exists(opened[0].path));
     stream->Release();
+    Free(c);
+}
+
+// The same loads through the core's own interpreter and openfile command.
+class CoreLoading : public Loading {
+protected:
+    void SetUp() override
+    {
+        Loading::SetUp();
+        NC_SetDefaultPreferences();
+        ASSERT_EQ(NC_InitCommandInterp(NC_GetCommandTable(), 0), 1);
+        NC_SetCommandContext(5);
+        ASSERT_EQ(DID_Init(&device), 1);
+        coreDevice = device;
+        ops.execute = [](const char *text) {
+            record_execute(text);
+            if (openRecord)
+                openRecord->device = coreDevice;
+            return NC_ExecuteCommand(NC_GetCommandInterp(), text) == 1 ? 1 : 0;
+        };
+        ops.sheet_count = [](NI_Handle w) {
+            int n = 0;
+            return NI_GetSheetCount(static_cast<NiWindow *>(w), &n) == 0 ? n : 0;
+        };
+    }
+    void TearDown() override
+    {
+        for (NiWindow *w : windows) {
+            NiSheet **sheets = nullptr;
+            int n = 0;
+            if (NI_GetWindowSheets(w, &sheets, &n) == 0)
+                for (int i = 0; i < n; ++i)
+                    NC_FreeSheetRecord(sheets[i]);
+            free(sheets);
+        }
+        BSH_Destroy(NC_GetCommandInterp());
+        NC_SetCommandInterp(nullptr);
+        NC_FreeCoreState();
+        Loading::TearDown();
+        CFG_FreeSupportDirs();
+        DID_Term(device);
+        coreDevice = nullptr;
+    }
+    // Sheets of the control's core window, kept for the tear-down.
+    int Sheets(CVectoview *c)
+    {
+        windows.push_back(static_cast<NiWindow *>(c->m_coreWindow));
+        return ops.sheet_count(c->m_coreWindow);
+    }
+
+    DidDevice                *device = nullptr;
+    std::vector<NiWindow *>   windows;
+    static inline DidDevice  *coreDevice = nullptr;
+};
+
+TEST_F(CoreLoading, LocalDrawingOpensAsASheet)
+{
+    CVectoview *c = NewWindowed();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Put(c, false, dir + "/a.cgm"), S_OK);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Sheets(c), 1);
+    EXPECT_EQ(std::string(openRecord->documentPath), dir + "/a.cgm");
+    EXPECT_EQ(c->m_lastError, 0);
+
+    // A missing file fails: with errHigh the put answers the load error.
+    c->put_ErrorLevel(errHigh);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Put(c, false, dir + "/x.cgm"), E_INVALIDARG);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Sheets(c), 1);
     Free(c);
 }
 
