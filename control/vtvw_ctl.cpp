@@ -23,6 +23,7 @@ CVectoview::CVectoview()
     VTVW_Lock();
     vtvw_state.current = this;
     NC_SetConsoleMode(1);
+    VTVW_InstallLinkNavigator();
     char *windowless = getenv("VECTOVIEW_WINDOWLESS");
     if (windowless && *windowless)
         StartWindowless(1);

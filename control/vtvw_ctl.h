@@ -345,6 +345,8 @@ LONG      VTVW_WindowNumber(NI_Handle window);
 NI_Handle VTVW_WindowOfNumber(LONG number);   // null when unknown
 void      VTVW_ForgetWindowNumber(NI_Handle window);
 
+// Gives the core's link navigation to the current instance's container.
+void VTVW_InstallLinkNavigator();
 // Creates an instance and answers the requested interface (class factory).
 HRESULT VTVW_CreateControl(REFIID riid, void **ppv);
 // Window class of the control's native window.

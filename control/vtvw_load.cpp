@@ -19,6 +19,7 @@
 
 #include "nc.h"
 #include "nc_options.h"
+#include "ngcmd_file.h"
 
 namespace {
 
@@ -171,21 +172,6 @@ HRESULT VTVW_LoadError(CVectoview *c, const char *text, bool show)
         create->Release();
     }
     return DISP_E_EXCEPTION;
-}
-
-bool VTVW_IsScriptUrl(const char *text)
-{
-    if (!text)
-        return false;
-    while (*text && (unsigned char)*text <= ' ')
-        ++text;
-    // Browsers drop tabs and line breaks inside a scheme: compare letters only.
-    std::string scheme;
-    for (const char *p = text; *p && *p != ':' && scheme.size() < 16; ++p)
-        if (*p != '\t' && *p != '\r' && *p != '\n')
-            scheme += char(tolower((unsigned char)*p));
-    const char *colon = strchr(text, ':');
-    return colon && (scheme == "javascript" || scheme == "vbscript");
 }
 
 std::string VTVW_QuoteWord(const std::string &text)
@@ -743,8 +729,9 @@ HRESULT CVectoview::LoadFile()
     NC_SetCursorGroup(nullptr);
     if (m_source.empty())
         return S_OK;
-    if (VTVW_IsScriptUrl(m_source.c_str())) {
-        printf("[CVectoview::LoadFile] ***A script address is not a drawing***\n");
+    // Only document addresses load: a script address is not a drawing.
+    if (!NC_IsSafeLinkTarget(m_source.c_str())) {
+        printf("[CVectoview::LoadFile] ***Only http, https, ftp and file addresses load***\n");
         return E_FAIL;
     }
 

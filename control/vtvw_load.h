@@ -93,9 +93,6 @@ HRESULT VTVW_LoadError(CVectoview *c, const char *text, bool show);
 void UnescapeSpaces(std::string &text);
 // Sixteen times the first hex digit plus the second (no validation).
 int HexPairValue(char high, char low);
-// True for a "javascript:" or "vbscript:" address (any case, leading blanks
-// and control characters ignored): such a text is script, not a document.
-bool VTVW_IsScriptUrl(const char *text);
 // A command word in double quotes with '"' and '\' escaped and control
 // characters dropped, so a name can never end the word or the statement.
 std::string VTVW_QuoteWord(const std::string &text);

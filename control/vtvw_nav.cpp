@@ -16,6 +16,7 @@
 
 #include "nc.h"
 #include "nc_options.h"
+#include "ngcmd_file.h"
 
 namespace {
 
@@ -150,7 +151,19 @@ std::string resolve_target(const std::string &page, const std::string &target)
     return page.substr(0, last + 1) + target;
 }
 
+// The core's link navigation: the current instance's container navigates.
+int navigate_link(BshInterpreter *interp, int count, char **words)
+{
+    CVectoview *c = vtvw_state.current;
+    return c ? c->NavigateLink(interp, count, words) : 0;
+}
+
 }   // namespace
+
+void VTVW_InstallLinkNavigator()
+{
+    NC_SetLinkNavigator(navigate_link);
+}
 
 STDMETHODIMP CVectoview::SetClientSite(IOleClientSite *site)
 {
@@ -275,11 +288,13 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
         }
         if (address.size() > 255)
             address.resize(255);
+        // Answers 1 only when the container was asked to navigate: openfile
+        // reports a document it neither opened nor handed on as a failure.
         if (address.empty())
-            return 1;   // no address word: nothing to navigate to
+            return 0;   // no address word: nothing to navigate to
         // A link in a drawing must not run script in the page.
-        if (VTVW_IsScriptUrl(address.c_str())) {
-            printf("[CVectoview::NavigateLink] ***Script addresses are not navigated***\n");
+        if (!NC_IsSafeLinkTarget(address.c_str())) {
+            printf("[CVectoview::NavigateLink] ***Only http, https, ftp and file addresses are navigated***\n");
             return 0;
         }
 
@@ -287,7 +302,7 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
         if (vtvw_state.browserMajor >= 4) {
             IWebBrowser2 *browser = browser_of(current->m_clientSite, IID_IWebBrowserApp);
             if (!browser)
-                return 1;
+                return 0;
             BSTR location = nullptr;
             std::string page;
             if (SUCCEEDED(browser->get_LocationURL(&location)) && location)
@@ -295,7 +310,7 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
             SysFreeString(location);
             if (page.empty()) {
                 browser->Release();
-                return 1;
+                return 0;
             }
             if (page.size() > 4095)
                 page.resize(4095);
@@ -312,12 +327,12 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
             V_BSTR(&empty) = SysAllocString(L"");
             V_VT(&frameName) = VT_BSTR;
             V_BSTR(&frameName) = VTVW_Bstr(frame);
-            browser->Navigate2(&url, &empty, &frameName, &empty, &empty);
+            HRESULT hr = browser->Navigate2(&url, &empty, &frameName, &empty, &empty);
             VariantClear(&url);
             VariantClear(&empty);
             VariantClear(&frameName);
             browser->Release();
-            return 1;
+            return SUCCEEDED(hr) ? 1 : 0;
         }
 
         // Older browsers: hyperlink navigation relative to the last download.
@@ -338,6 +353,7 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
         IMoniker *moniker = nullptr;
         HRESULT hr = CreateURLMoniker(base, source, &moniker);
         SysFreeString(source);
+        int navigated = 0;
         if (SUCCEEDED(hr) && moniker) {
             IUnknown *container = nullptr;
             IOleContainer *c = nullptr;
@@ -349,11 +365,13 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
             if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &name)) && name) {
                 BSTR frameText = VTVW_Bstr(frame);
                 if (frame[0])
-                    HlinkSimpleNavigateToString(name, nullptr, frameText, container, nullptr,
-                                                nullptr, HLNF_INTERNALJUMP, 0);
+                    hr = HlinkSimpleNavigateToString(name, nullptr, frameText, container, nullptr,
+                                                     nullptr, HLNF_INTERNALJUMP, 0);
                 else
-                    HlinkNavigateToStringReference(name, nullptr, nullptr, 0, nullptr,
-                                                   HLNF_INTERNALJUMP, nullptr, nullptr, nullptr);
+                    hr = HlinkNavigateToStringReference(name, nullptr, nullptr, 0, nullptr,
+                                                        HLNF_INTERNALJUMP, nullptr, nullptr,
+                                                        nullptr);
+                navigated = SUCCEEDED(hr) ? 1 : 0;
                 SysFreeString(frameText);
                 CoTaskMemFree(name);
             }
@@ -363,9 +381,9 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
         }
         if (base)
             base->Release();
-        return 1;
+        return navigated;
     } catch (...) {
-        return 1;
+        return 0;
     }
 }
 

@@ -24,6 +24,8 @@
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_view.h"
+#include "net.h"
+#include "ni_msgstack.h"
 #include "ngcmd.h"
 #include "ni.h"
 #include "vtvw_load.h"
@@ -456,6 +458,9 @@ protected:
         NC_SetDefaultPreferences();
         ASSERT_EQ(NC_InitCommandInterp(NC_GetCommandTable(), 0), 1);
         NC_SetCommandContext(5);
+        NC_SetHostKind(NC_HOST_ACTIVEX);
+        NET_InitRemoteService(&service);
+        NC_SetRemoteService(&service);
         ASSERT_EQ(DID_Init(&device), 1);
         coreDevice = device;
         ops.execute = [](const char *text) {
@@ -479,6 +484,8 @@ protected:
                     NC_FreeSheetRecord(sheets[i]);
             free(sheets);
         }
+        NC_ClearMessages();
+        NC_ResetRemoteDocument();
         BSH_Destroy(NC_GetCommandInterp());
         NC_SetCommandInterp(nullptr);
         NC_FreeCoreState();
@@ -495,6 +502,7 @@ protected:
     }
 
     DidDevice                *device = nullptr;
+    NetRemoteService          service = {};
     std::vector<NiWindow *>   windows;
     static inline DidDevice  *coreDevice = nullptr;
 };
@@ -518,21 +526,26 @@ TEST_F(CoreLoading, LocalDrawingOpensAsASheet)
     Free(c);
 }
 
-TEST(LoadHelpers, ScriptAddressesAndQuotedWords)
+TEST_F(CoreLoading, DownloadedDrawingOpensAsASheet)
 {
-    struct Case {
-        const char *text;
-        bool        script;
-    };
-    const Case cases[] = {
-        {"javascript:alert(1)", true}, {"  JavaScript:x", true}, {"java\tscript:x", true},
-        {"VBScript:x", true},         {"http://h/javascript:x", false}, {"javascript", false},
-        {"a.cgm", false},             {nullptr, false},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.text ? k.text : "null");
-        EXPECT_EQ(VTVW_IsScriptUrl(k.text), k.script);
-    }
+    HttpServer server(dir);
+    ASSERT_GT(server.port, 0);
+    CVectoview *c = NewWindowed();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Put(c, false, server.Url("a.cgm")), S_OK);
+    std::string temp = c->m_downloader->tempPath;
+    WaitComplete(c);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c->m_readyState, 4);
+    EXPECT_EQ(Sheets(c), 1);
+    EXPECT_FALSE(exists(temp));
+    EXPECT_EQ(std::string(openRecord->windowDirectory), "http://127.0.0.1:" +
+                                                            std::to_string(server.port));
+    Free(c);
+}
+
+TEST(LoadHelpers, QuotedWordsAndHexPairs)
+{
     EXPECT_EQ(VTVW_QuoteWord("a b"), "\"a b\"");
     EXPECT_EQ(VTVW_QuoteWord("x\";zoom -in;\\"), "\"x\\\";zoom -in;\\\\\"");
     EXPECT_EQ(VTVW_QuoteWord("line\nbreak"), "\"linebreak\"");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nc.h"
+#include "ngcmd_file.h"
 
 namespace {
 
@@ -63,8 +64,11 @@ TEST_F(Navigation, LinksAreResolvedAgainstThePageAndNavigatedByTheBrowser)
          nullptr},
         {"vbscript in a frame", "http://h/p.htm", {"openurl", "vbscript:x", "-frame", "f"}, 0,
          nullptr, nullptr},
-        {"no address word", "http://h/p.htm", {"openurl"}, 1, nullptr, nullptr},
-        {"no page address", "", {"openurl", "a.htm"}, 1, nullptr, nullptr},
+        {"tab inside the scheme", "http://h/p.htm", {"openurl", "java\tscript:x"}, 0, nullptr,
+         nullptr},
+        // Nothing navigated is no success.
+        {"no address word", "http://h/p.htm", {"openurl"}, 0, nullptr, nullptr},
+        {"no page address", "", {"openurl", "a.htm"}, 0, nullptr, nullptr},
     };
     CVectoview *c = NewInPage();
     for (const Case &k : cases) {
@@ -80,6 +84,20 @@ TEST_F(Navigation, LinksAreResolvedAgainstThePageAndNavigatedByTheBrowser)
         EXPECT_EQ(page.browser.navigations[0].url, k.url);
         EXPECT_EQ(page.browser.navigations[0].frame, k.frame);
     }
+    Free(c);
+}
+
+TEST_F(Navigation, TheCoresLinksReachTheBrowser)
+{
+    CVectoview *c = NewInPage();
+    page.browser.location = "http://h/docs/page1.htm";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(NC_OpenUrl("page2.htm#x", "main", nullptr), 1);
+    EXPECT_EQ(NC_OpenUrl("javascript:alert(1)", nullptr, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(page.browser.navigations.size(), 1u);
+    EXPECT_EQ(page.browser.navigations[0].url, "http://h/docs/page2.htm#x");
+    EXPECT_EQ(page.browser.navigations[0].frame, "main");
     Free(c);
 }
 
