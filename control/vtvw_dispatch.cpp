@@ -3,7 +3,6 @@
 // Loading, NGCommand's core work and persistence of properties are completed
 // with the loading and command parts of the control.
 #include "vtvw_ctl.h"
-#include "vtvw_load.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +88,7 @@ STDMETHODIMP CVectoview::put_FileName(BSTR newVal)
         return hr;
     m_requiresSave = true;
     if (FAILED(LoadFile()))
-        return VTVW_LoadError(this, "put_FileName: Error loading file", false), E_INVALIDARG;
+        return ReportError("put_FileName: Error loading file", false), E_INVALIDARG;
     return S_OK;
 }
 

@@ -118,15 +118,6 @@ void frame_status(CVectoview *c, const char *text)
     frame->Release();
 }
 
-// The script sees these core codes; every other reads as 0.
-void capture_error(CVectoview *c)
-{
-    int code = NC_GetLastError();
-    bool passed = code == 2000 || code == 2001 || (code >= 2004 && code <= 2006) ||
-                  code == 12038 || code == 3 || code == 1004 || code == 1005 || code == 1007;
-    c->m_lastError = passed ? code : 0;
-}
-
 bool http_ok(DWORD status)
 {
     return status == 0 || (status >= 200 && status < 300);
@@ -151,27 +142,6 @@ int HexPairValue(char high, char low)
         return c - '0';
     };
     return 16 * digit(high) + digit(low);
-}
-
-// The COM error of a failed load, shown in a box with show; DISP_E_EXCEPTION.
-HRESULT VTVW_LoadError(CVectoview *c, const char *text, bool show)
-{
-    if (show)
-        MessageBoxA(c->m_hWnd, text, "Error", MB_OK | MB_ICONEXCLAMATION);
-    ICreateErrorInfo *create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create)) && create) {
-        BSTR description = VTVW_Bstr(text);
-        create->SetDescription(description);
-        SysFreeString(description);
-        create->SetSource((LPOLESTR)L"vtvw.Vectoview.1");
-        IErrorInfo *info = nullptr;
-        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, (void **)&info)) && info) {
-            SetErrorInfo(0, info);
-            info->Release();
-        }
-        create->Release();
-    }
-    return DISP_E_EXCEPTION;
 }
 
 std::string VTVW_QuoteWord(const std::string &text)
@@ -345,7 +315,7 @@ STDMETHODIMP BindStatusCallback::OnStopBinding(HRESULT result, LPCWSTR)
         CVectoview *owner = d->owner;
         if (bytesRead == 0 || FAILED(result) || !http_ok(d->httpStatus)) {
             d->refused = true;
-            VTVW_LoadError(owner, "Error downloading file", false);
+            owner->ReportError("Error downloading file", false);
         }
         d->stopped = true;
         if (owner->m_hWnd)
@@ -465,7 +435,7 @@ HRESULT Downloader::Start(bool absolute)
         hr = callback->StartAsyncDownload(url, owner->m_clientSite, !absolute);
     }
     if (FAILED(hr))
-        return VTVW_LoadError(owner, "Unable to download cgm file!", true);
+        return owner->ReportError("Unable to download cgm file!", true);
     return S_OK;
 }
 
@@ -551,7 +521,7 @@ bool Downloader::Finish()
     core->close_sheets(owner->m_coreWindow);
     owner->m_loadCommand = commandText;
     core->execute(commandText.c_str());
-    capture_error(owner);
+    owner->CaptureLastError();
 
     size_t slash = owner->m_lastUrl.rfind('/');
     if (withUrl && slash != std::string::npos) {
@@ -746,13 +716,13 @@ HRESULT CVectoview::LoadFile()
         if (record)
             snprintf(record->openFilePath, sizeof record->openFilePath, "%s", path.c_str());
         int done = core->execute("openfile -double ");
-        capture_error(this);
+        CaptureLastError();
         return (m_errorLevel == 1 && !done) ? E_FAIL : S_OK;
     }
 
     char temp[NC_TEMP_PATH_SIZE];
     if (!NC_MakeTempFileName(temp))
-        return VTVW_LoadError(this, "Unable to download cgm file!", true), E_FAIL;
+        return ReportError("Unable to download cgm file!", true), E_FAIL;
     BSTR url = VTVW_Bstr(m_source.c_str());
     m_downloader = url ? new (std::nothrow) Downloader(this, temp, url) : nullptr;
     SysFreeString(url);

@@ -86,9 +86,6 @@ public:
     bool                stopped = false;        // the binding ended; completion may run
 };
 
-// Sets the COM error information of a failed load (in a message box too with
-// show) and answers DISP_E_EXCEPTION.
-HRESULT VTVW_LoadError(CVectoview *c, const char *text, bool show);
 // Replaces every "%20" by a blank, in place.
 void UnescapeSpaces(std::string &text);
 // Sixteen times the first hex digit plus the second (no validation).

@@ -81,7 +81,15 @@ struct Opened {
     std::string command, path, bytes;
 };
 inline std::vector<Opened> opened;
-inline NcWindowRecord *openRecord = nullptr;
+
+// The record of the window a load command runs on.
+NcWindowRecord *target_record()
+{
+    NI_Handle window = nullptr;
+    NcWindowRecord *record = nullptr;
+    NC_GetTargetWindow(&window, &record);
+    return record;
+}
 
 int record_execute(const char *text)
 {
@@ -93,8 +101,8 @@ int record_execute(const char *text)
         if (q != std::string::npos) {
             size_t end = command.find('"', q + 7);
             o.path = command.substr(q + 7, end - q - 7);
-        } else if (openRecord) {
-            o.path = openRecord->openFilePath;
+        } else if (NcWindowRecord *record = target_record()) {
+            o.path = record->openFilePath;
         }
         o.bytes = read_file(o.path);
         opened.push_back(o);
@@ -180,30 +188,31 @@ public:
 
 class Loading : public InProcess {
 protected:
+    // The runtime runs once per process (the real-core tests may have started it).
+    static bool StartCore()
+    {
+        if (NC_GetCommandInterp())
+            return true;
+        HWND edit = CreateWindowExW(0, L"EDIT", L"VTVWWindow", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+        int started = vtvw_core_ops.start_runtime(GetModuleHandleW(nullptr), edit, "",
+                                                  NC_HOST_ACTIVEX);
+        DestroyWindow(edit);
+        return started == 1;
+    }
+
     void SetUp() override
     {
         InProcess::SetUp();
-        ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0);
-        // Core windows are model windows with a record, so the path handed to
-        // "openfile -double" can be seen.
+        ASSERT_TRUE(StartCore()) << "the core did not start";
+        // Real core windows, so the path handed to "openfile -double" is in a
+        // real record; commands are recorded, not run.
         ops = fake_ops;
-        ops.create_core_window = [](HWND) -> NI_Handle {
-            NiWindow *w = nullptr;
-            EXPECT_EQ(NI_CreateWindow(&w), 0);
-            auto *record = static_cast<NcWindowRecord *>(calloc(1, sizeof(NcWindowRecord)));
-            record->windowKind = 3;
-            NI_SetWindowUserData(w, record);
-            openRecord = record;
-            fake_log("create");
-            return w;
-        };
-        ops.close_window = [](NI_Handle w) {
-            free(NC_GetWindowData(w));
-            NI_SetWindowUserData(static_cast<NiWindow *>(w), nullptr);
-            openRecord = nullptr;
-            fake_log("close");
-            return 1;
-        };
+        ops.create_core_window = vtvw_core_ops.create_core_window;
+        ops.close_window = vtvw_core_ops.close_window;
+        ops.is_window = vtvw_core_ops.is_window;
+        ops.sheet_count = vtvw_core_ops.sheet_count;
+        ops.close_sheets = vtvw_core_ops.close_sheets;
         ops.execute = record_execute;
         vtvw_state.core = &ops;
         opened.clear();
@@ -216,7 +225,6 @@ protected:
     void TearDown() override
     {
         InProcess::TearDown();
-        NI_Term();
         for (const char *name : {"a.cgm", "b.cgm", "x.cgm"})
             unlink((dir + "/" + name).c_str());
         rmdir(dir.c_str());
@@ -455,56 +463,12 @@ protected:
     void SetUp() override
     {
         Loading::SetUp();
-        NC_SetDefaultPreferences();
-        ASSERT_EQ(NC_InitCommandInterp(NC_GetCommandTable(), 0), 1);
-        NC_SetCommandContext(5);
-        NC_SetHostKind(NC_HOST_ACTIVEX);
-        NET_InitRemoteService(&service);
-        NC_SetRemoteService(&service);
-        ASSERT_EQ(DID_Init(&device), 1);
-        coreDevice = device;
         ops.execute = [](const char *text) {
             record_execute(text);
-            if (openRecord)
-                openRecord->device = coreDevice;
-            return NC_ExecuteCommand(NC_GetCommandInterp(), text) == 1 ? 1 : 0;
-        };
-        ops.sheet_count = [](NI_Handle w) {
-            int n = 0;
-            return NI_GetSheetCount(static_cast<NiWindow *>(w), &n) == 0 ? n : 0;
+            return vtvw_core_ops.execute(text);
         };
     }
-    void TearDown() override
-    {
-        for (NiWindow *w : windows) {
-            NiSheet **sheets = nullptr;
-            int n = 0;
-            if (NI_GetWindowSheets(w, &sheets, &n) == 0)
-                for (int i = 0; i < n; ++i)
-                    NC_FreeSheetRecord(sheets[i]);
-            free(sheets);
-        }
-        NC_ClearMessages();
-        NC_ResetRemoteDocument();
-        BSH_Destroy(NC_GetCommandInterp());
-        NC_SetCommandInterp(nullptr);
-        NC_FreeCoreState();
-        Loading::TearDown();
-        CFG_FreeSupportDirs();
-        DID_Term(device);
-        coreDevice = nullptr;
-    }
-    // Sheets of the control's core window, kept for the tear-down.
-    int Sheets(CVectoview *c)
-    {
-        windows.push_back(static_cast<NiWindow *>(c->m_coreWindow));
-        return ops.sheet_count(c->m_coreWindow);
-    }
-
-    DidDevice                *device = nullptr;
-    NetRemoteService          service = {};
-    std::vector<NiWindow *>   windows;
-    static inline DidDevice  *coreDevice = nullptr;
+    int Sheets(CVectoview *c) { return ops.sheet_count(c->m_coreWindow); }
 };
 
 TEST_F(CoreLoading, LocalDrawingOpensAsASheet)
@@ -514,15 +478,16 @@ TEST_F(CoreLoading, LocalDrawingOpensAsASheet)
     EXPECT_EQ(Put(c, false, dir + "/a.cgm"), S_OK);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Sheets(c), 1);
-    EXPECT_EQ(std::string(openRecord->documentPath), dir + "/a.cgm");
+    EXPECT_EQ(std::string(NC_GetWindowData(c->m_coreWindow)->documentPath), dir + "/a.cgm");
     EXPECT_EQ(c->m_lastError, 0);
 
-    // A missing file fails: with errHigh the put answers the load error.
+    // A missing file fails: with errHigh the put answers the load error. The
+    // sheets were closed for the new drawing before it was tried.
     c->put_ErrorLevel(errHigh);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Put(c, false, dir + "/x.cgm"), E_INVALIDARG);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Sheets(c), 1);
+    EXPECT_EQ(Sheets(c), 0);
     Free(c);
 }
 
@@ -539,8 +504,8 @@ TEST_F(CoreLoading, DownloadedDrawingOpensAsASheet)
     EXPECT_EQ(c->m_readyState, 4);
     EXPECT_EQ(Sheets(c), 1);
     EXPECT_FALSE(exists(temp));
-    EXPECT_EQ(std::string(openRecord->windowDirectory), "http://127.0.0.1:" +
-                                                            std::to_string(server.port));
+    EXPECT_EQ(std::string(NC_GetWindowData(c->m_coreWindow)->windowDirectory),
+              "http://127.0.0.1:" + std::to_string(server.port));
     Free(c);
 }
 
