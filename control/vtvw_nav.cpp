@@ -22,7 +22,8 @@ namespace {
 
 const GUID sid_top_level_browser = {0x4C96BE40, 0x915C, 0x11CF,
                                     {0x99, 0xD3, 0x00, 0xAA, 0x00, 0x4A, 0xE8, 0x37}};
-const WCHAR product_page[] = L"https://www.vectoview.com/";
+// The maker's product page; none is configured, so the web button opens nothing.
+const WCHAR product_page[] = L"";
 
 template <class T>
 void release(T *&p)
@@ -389,6 +390,8 @@ int CVectoview::NavigateLink(BshInterpreter *, int count, char **words)
 
 void CVectoview::OpenProductPage()
 {
+    if (!product_page[0])
+        return;
     CVectoview *current = vtvw_state.current ? vtvw_state.current : this;
     IUnknown *container = nullptr;
     IOleContainer *c = nullptr;
