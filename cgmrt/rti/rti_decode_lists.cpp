@@ -77,6 +77,26 @@ int read_points(RtiParams *p, CgmPoint *pts, uint32_t cap, uint32_t *n)
     }
 }
 
+// A leading index (symbol number, continuity), then points to the element's end.
+int read_index_points(RtiParams *p, int32_t *index, CgmPoint *pts, uint32_t *n)
+{
+    return RTIP_ParamInt(p, RTI_K_INDEX, index) || read_points(p, pts, MAX_POINTS, n) ||
+           RTIP_ParamEnd(p);
+}
+
+// A string that must lie in the arena: one longer than the scratch buffer fails.
+int read_name(RtiParams *p, RtiArena *a, CgmString *s)
+{
+    char *own = nullptr;
+    if (RTIP_ParamString(p, a, s, &own))
+        return 1;
+    if (own) {
+        RTIP_Free(own);
+        return RTI_FAIL(RTI_E_CAPACITY);
+    }
+    return 0;
+}
+
 // Bits per cell value from the precision parameter (0: the file's precision).
 uint32_t cell_bits(const RtiParams *p, int32_t prec, uint32_t code)
 {
@@ -90,6 +110,15 @@ uint32_t cell_bits(const RtiParams *p, int32_t prec, uint32_t code)
     return uint32_t(prec);
 }
 
+// Room for bytes in the arena, or else an own block in *own; null when there is no memory.
+uint8_t *take_block(RtiArena *a, size_t bytes, uint8_t **own)
+{
+    auto *dst = static_cast<uint8_t *>(RTIP_ArenaTake(a, bytes));
+    if (!dst)
+        dst = *own = static_cast<uint8_t *>(RTIP_Malloc(bytes));
+    return dst;
+}
+
 // Binary: the element's remaining bytes copied into the arena or an own block.
 int copy_data(RtiParams *p, RtiArena *a, const uint8_t **data, uint32_t *size, uint8_t **own)
 {
@@ -99,13 +128,9 @@ int copy_data(RtiParams *p, RtiArena *a, const uint8_t **data, uint32_t *size, u
         return 1;
     if (bytes > UINT32_MAX)
         return RTI_FAIL(RTI_E_CAPACITY);
-    uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(a, size_t(bytes)));
-    if (!dst) {
-        *own = static_cast<uint8_t *>(RTIP_Malloc(size_t(bytes)));
-        if (!*own)
-            return 1;
-        dst = *own;
-    }
+    uint8_t *dst = take_block(a, size_t(bytes), own);
+    if (!dst)
+        return 1;
     if (RTIP_CopyData(p->r, dst, bytes)) {
         RTIP_Free(*own);
         *own = nullptr;
@@ -170,8 +195,7 @@ int RTIP_DecodeSymbol(CgmDispatchRecord *r)
     CgmSymbolArgs s{};
     auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
     s.incremental = r->element == CGM_INCRSYMBOL;
-    if (RTIP_ParamInt(&p, RTI_K_INDEX, &s.symbol) ||
-        read_points(&p, pts, MAX_POINTS, &s.count) || RTIP_ParamEnd(&p))
+    if (read_index_points(&p, &s.symbol, pts, &s.count))
         return 1;
     s.points = pts;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmSymbolArgs *>(&s)));
@@ -183,8 +207,7 @@ int RTIP_DecodePolyBezier(CgmDispatchRecord *r)
     RTIP_ParamsBegin(&p, r);
     CgmPolyBezierArgs b{};
     auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
-    if (RTIP_ParamInt(&p, RTI_K_INDEX, &b.continuity) ||
-        read_points(&p, pts, MAX_POINTS, &b.count) || RTIP_ParamEnd(&p))
+    if (read_index_points(&p, &b.continuity, pts, &b.count))
         return 1;
     b.points = pts;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPolyBezierArgs *>(&b)));
@@ -358,15 +381,9 @@ int RTIP_DecodeCharSetList(CgmDispatchRecord *r)
                                        a.room, &names[l.count]))
                 return RTI_FAIL(RTI_E_SYNTAX);
             RTIP_ArenaTake(&a, names[l.count].length);
-        } else {
-            char *own = nullptr;
-            if (RTIP_ParamEnum(&p, kw_charset, int(sizeof kw_charset), &types[l.count]) ||
-                RTIP_ParamString(&p, &a, &names[l.count], &own))
-                return 1;
-            if (own) {   // a designation longer than the scratch buffer
-                RTIP_Free(own);
-                return RTI_FAIL(RTI_E_CAPACITY);
-            }
+        } else if (RTIP_ParamEnum(&p, kw_charset, int(sizeof kw_charset), &types[l.count]) ||
+                   read_name(&p, &a, &names[l.count])) {
+            return 1;
         }
         l.count++;
     }
@@ -388,13 +405,8 @@ int RTIP_DecodeStringList(CgmDispatchRecord *r)
             return 1;
         if (!more)
             break;
-        char *own = nullptr;
-        if (RTIP_ParamString(&p, &a, &names[l.count], &own))
+        if (read_name(&p, &a, &names[l.count]))
             return 1;
-        if (own) {
-            RTIP_Free(own);
-            return RTI_FAIL(RTI_E_CAPACITY);
-        }
         l.count++;
     }
     if (RTIP_ParamEnd(&p))
@@ -490,8 +502,8 @@ int RTIP_DecodePatternTable(CgmDispatchRecord *r)
         if (count > text_left(&p) || count * width > UINT32_MAX)
             return RTI_FAIL(RTI_E_SYNTAX);
         size_t bytes = size_t(count * width);
-        uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(&a, bytes));
-        if (!dst && !(dst = own = static_cast<uint8_t *>(RTIP_Malloc(bytes))))
+        uint8_t *dst = take_block(&a, bytes, &own);
+        if (!dst)
             return 1;
         if (read_text_values(&p, dst, count, width, true, 0, false) || RTIP_ParamEnd(&p)) {
             RTIP_Free(own);
@@ -541,8 +553,8 @@ int RTIP_DecodeCellArray(CgmDispatchRecord *r)
         if (count > text_left(&p) || row_bytes * uint64_t(ca.ny) > UINT32_MAX)
             return RTI_FAIL(RTI_E_SYNTAX);
         size_t bytes = size_t(row_bytes * uint64_t(ca.ny));
-        uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(&a, bytes));
-        if (!dst && !(dst = own = static_cast<uint8_t *>(RTIP_Malloc(bytes))))
+        uint8_t *dst = take_block(&a, bytes, &own);
+        if (!dst)
             return 1;
         if (read_text_values(&p, dst, count, width, false, row, width == 1) ||
             RTIP_ParamEnd(&p)) {
@@ -658,8 +670,8 @@ static int read_tile_body(RtiParams *p, RtiArena *a, CgmDataMember *method,
     uint64_t bytes = (digits + 1) / 2;
     if (bytes > UINT32_MAX)
         return RTI_FAIL(RTI_E_CAPACITY);
-    uint8_t *dst = static_cast<uint8_t *>(RTIP_ArenaTake(a, size_t(bytes)));
-    if (!dst && !(dst = *own = static_cast<uint8_t *>(RTIP_Malloc(size_t(bytes)))))
+    uint8_t *dst = take_block(a, size_t(bytes), own);
+    if (!dst)
         return 1;
     if (hex_stream(p, dst, bytes, &digits) || RTIP_ParamEnd(p)) {
         RTIP_Free(*own);
