@@ -3,6 +3,7 @@
 // and then applies the element's change of the file's decoding state
 // (precisions, VDC type, colour and width modes), also after a stop.
 #include <cstring>
+#include <iterator>
 
 #include "rti_int.h"
 
@@ -67,6 +68,25 @@ void set_code(uint32_t *field, int code)
         *field = uint32_t(code);
 }
 
+// n points in a row: an element's fixed points.
+int read_point_run(RtiParams *p, CgmPoint *pts, int n)
+{
+    for (int i = 0; i < n; i++)
+        if (RTIP_ParamPoint(p, &pts[i]))
+            return 1;
+    return 0;
+}
+
+// Delivers the record, ends the element and frees the string that did not fit
+// the scratch buffer.
+template <class T>
+int deliver_and_free(RtiParams *p, const T *args, char *own)
+{
+    int rc = RTIP_Finish(p, RTIP_Deliver(p, args));
+    RTIP_Free(own);
+    return rc;
+}
+
 } // namespace
 
 int RTIP_DecodeNoParams(CgmDispatchRecord *r)
@@ -126,9 +146,7 @@ int RTIP_DecodeString(CgmDispatchRecord *r)
     }
     if (r->element == CGM_MFDESC)
         RTIP_ClassifyProducer(p.c, s.text, s.length);
-    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmString *>(&s)));
-    RTIP_Free(own);
-    return rc;
+    return deliver_and_free(&p, &s, own);
 }
 
 int RTIP_DecodeIndex(CgmDispatchRecord *r)
@@ -397,10 +415,7 @@ static int decode_points(CgmDispatchRecord *r, int n)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmPoint pts[5];
-    for (int i = 0; i < n; i++)
-        if (RTIP_ParamPoint(&p, &pts[i]))
-            return 1;
-    if (RTIP_ParamEnd(&p))
+    if (read_point_run(&p, pts, n) || RTIP_ParamEnd(&p))
         return 1;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPoint *>(pts)));
 }
@@ -416,10 +431,8 @@ int RTIP_DecodeArc3PointClose(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmArc3PointClose a{};
-    for (auto &pt : a.p)
-        if (RTIP_ParamPoint(&p, &pt))
-            return 1;
-    if (ENUM(&p, kw_close, &a.close) || RTIP_ParamEnd(&p))
+    if (read_point_run(&p, a.p, int(std::size(a.p))) ||
+        ENUM(&p, kw_close, &a.close) || RTIP_ParamEnd(&p))
         return 1;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmArc3PointClose *>(&a)));
 }
@@ -429,10 +442,8 @@ int RTIP_DecodeArcCentre(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmArcCentre a{};
-    for (auto &pt : a.p)
-        if (RTIP_ParamPoint(&p, &pt))
-            return 1;
-    if (RTIP_ParamVdc(&p, &a.radius) || RTIP_ParamEnd(&p))
+    if (read_point_run(&p, a.p, int(std::size(a.p))) ||
+        RTIP_ParamVdc(&p, &a.radius) || RTIP_ParamEnd(&p))
         return 1;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmArcCentre *>(&a)));
 }
@@ -442,10 +453,8 @@ int RTIP_DecodeArcCentreClose(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmArcCentreClose a{};
-    for (auto &pt : a.p)
-        if (RTIP_ParamPoint(&p, &pt))
-            return 1;
-    if (RTIP_ParamVdc(&p, &a.radius) || ENUM(&p, kw_close, &a.close) || RTIP_ParamEnd(&p))
+    if (read_point_run(&p, a.p, int(std::size(a.p))) ||
+        RTIP_ParamVdc(&p, &a.radius) || ENUM(&p, kw_close, &a.close) || RTIP_ParamEnd(&p))
         return 1;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmArcCentreClose *>(&a)));
 }
@@ -455,10 +464,8 @@ int RTIP_DecodeEllipArcClose(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmEllipArcClose a{};
-    for (auto &pt : a.p)
-        if (RTIP_ParamPoint(&p, &pt))
-            return 1;
-    if (ENUM(&p, kw_close, &a.close) || RTIP_ParamEnd(&p))
+    if (read_point_run(&p, a.p, int(std::size(a.p))) ||
+        ENUM(&p, kw_close, &a.close) || RTIP_ParamEnd(&p))
         return 1;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmEllipArcClose *>(&a)));
 }
@@ -483,9 +490,7 @@ int RTIP_DecodeText(CgmDispatchRecord *r)
     if (RTIP_ParamPoint(&p, &t.position) || ENUM(&p, kw_final, &t.final) ||
         RTIP_ParamString(&p, &a, &t.text, &own) || RTIP_ParamEnd(&p))
         return 1;
-    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmTextArgs *>(&t)));
-    RTIP_Free(own);
-    return rc;
+    return deliver_and_free(&p, &t, own);
 }
 
 int RTIP_DecodeRestrictedText(CgmDispatchRecord *r)
@@ -499,9 +504,7 @@ int RTIP_DecodeRestrictedText(CgmDispatchRecord *r)
         RTIP_ParamPoint(&p, &t.position) || ENUM(&p, kw_final, &t.final) ||
         RTIP_ParamString(&p, &a, &t.text, &own) || RTIP_ParamEnd(&p))
         return 1;
-    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmRestrictedTextArgs *>(&t)));
-    RTIP_Free(own);
-    return rc;
+    return deliver_and_free(&p, &t, own);
 }
 
 static int decode_flag_string(CgmDispatchRecord *r, const uint8_t *rows, int count)
@@ -514,9 +517,7 @@ static int decode_flag_string(CgmDispatchRecord *r, const uint8_t *rows, int cou
     if (RTIP_ParamEnum(&p, rows, count, &f.flag) || RTIP_ParamString(&p, &a, &f.text, &own) ||
         RTIP_ParamEnd(&p))
         return 1;
-    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmFlagString *>(&f)));
-    RTIP_Free(own);
-    return rc;
+    return deliver_and_free(&p, &f, own);
 }
 
 int RTIP_DecodeAppendText(CgmDispatchRecord *r)
@@ -551,9 +552,7 @@ int RTIP_DecodeEscape(CgmDispatchRecord *r)
     if (RTIP_ParamInt(&p, RTI_K_INTEGER, &e.id) || RTIP_ParamString(&p, &a, &e.data, &own) ||
         RTIP_ParamEnd(&p))
         return 1;
-    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmIdString *>(&e)));
-    RTIP_Free(own);
-    return rc;
+    return deliver_and_free(&p, &e, own);
 }
 
 int RTIP_DecodeBeginAps(CgmDispatchRecord *r)
