@@ -688,22 +688,25 @@ int RTIP_ReadQuotedString(RtiText *t, char *buf, size_t capacity, CgmString *s)
     return 1;
 }
 
-int RTIP_ReadStringSeparator(RtiText *t, char *buf, size_t capacity, CgmString *s)
+// A quoted string and what must follow it; the position is kept when either is missing.
+static int string_then(RtiText *t, char *buf, size_t capacity, CgmString *s,
+                       int (*after)(RtiText *))
 {
     size_t start = t->pos;
-    if (RTIP_ReadQuotedString(t, buf, capacity, s) && RTIP_ReadSeparator(t))
+    if (RTIP_ReadQuotedString(t, buf, capacity, s) && after(t))
         return 1;
     t->pos = start;
     return 0;
 }
 
+int RTIP_ReadStringSeparator(RtiText *t, char *buf, size_t capacity, CgmString *s)
+{
+    return string_then(t, buf, capacity, s, RTIP_ReadSeparator);
+}
+
 int RTIP_ReadStringTerminator(RtiText *t, char *buf, size_t capacity, CgmString *s)
 {
-    size_t start = t->pos;
-    if (RTIP_ReadQuotedString(t, buf, capacity, s) && RTIP_ReadTerminator(t))
-        return 1;
-    t->pos = start;
-    return 0;
+    return string_then(t, buf, capacity, s, RTIP_ReadTerminator);
 }
 
 static int match_word(RtiText *t, const uint8_t *rows, int count, int32_t *v)
