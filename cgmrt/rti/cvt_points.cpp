@@ -34,6 +34,22 @@ int32_t CVT_RoundVdc(double v)
 
 // ---- Import --------------------------------------------------------------------------
 
+// Point i of a list in raw absolute coordinates, from point i - 1 in *x, *y:
+// an incremental list adds each point after the first to the one before.
+// Running sums in double: integer offsets cannot overflow them.
+static void next_raw_point(double *x, double *y, const CgmPoint &pt, int i, int incremental,
+                           int vdc_type)
+{
+    double px = cvt_vdc(pt.x, vdc_type), py = cvt_vdc(pt.y, vdc_type);
+    if (incremental && i > 0) {
+        *x += px;
+        *y += py;
+    } else {
+        *x = px;
+        *y = py;
+    }
+}
+
 int CVT_CgmPointsToPoints(QlPoint *out, int n, int incremental, const CgmPoint *points,
                           int vdc_type, int scale_flag, float s, const DidMatrix *m)
 {
@@ -45,17 +61,9 @@ int CVT_CgmPointsToPoints(QlPoint *out, int n, int incremental, const CgmPoint *
         return CVT_OK;
     if (!out || !points || !m)
         return CVT_FAILED;
-    // Running sums in double: integer offsets cannot overflow them.
     double x = 0, y = 0;
     for (int i = 0; i < n; i++) {
-        double px = cvt_vdc(points[i].x, vdc_type), py = cvt_vdc(points[i].y, vdc_type);
-        if (incremental && i > 0) {
-            x += px;
-            y += py;
-        } else {
-            x = px;
-            y = py;
-        }
+        next_raw_point(&x, &y, points[i], i, incremental, vdc_type);
         DidPoint p = cvt_transform(x, y, scale_flag, s, *m);
         out[i] = QlPoint{p.x, p.y, 0};
     }
@@ -81,17 +89,9 @@ static void clear_polyline(QlPolylineBody *b)
 static void last_raw_point(const CgmPoint *pts, int n, int incremental, int vdc_type,
                            double *x, double *y)
 {
-    *x = cvt_vdc(pts[0].x, vdc_type);
-    *y = cvt_vdc(pts[0].y, vdc_type);
-    if (!incremental) {
-        *x = cvt_vdc(pts[n - 1].x, vdc_type);
-        *y = cvt_vdc(pts[n - 1].y, vdc_type);
-        return;
-    }
-    for (int i = 1; i < n; i++) {
-        *x += cvt_vdc(pts[i].x, vdc_type);
-        *y += cvt_vdc(pts[i].y, vdc_type);
-    }
+    *x = *y = 0;
+    for (int i = incremental ? 0 : n - 1; i < n; i++)
+        next_raw_point(x, y, pts[i], i, incremental, vdc_type);
 }
 
 // kind 0 polyline, 1 disjoint, 2 polygon (closed by a copy unless the list closes).
@@ -205,14 +205,7 @@ int CVT_CgmPolygonSetToPolyline(QlPolylineBody *out, int incremental,
     double x = 0, y = 0;
     for (int i = 0; i < n; i++) {
         const CgmPolygonVertex &v = rec->vertices[i];
-        double px = cvt_vdc(v.point.x, vdc_type), py = cvt_vdc(v.point.y, vdc_type);
-        if (incremental && i > 0) {
-            x += px;
-            y += py;
-        } else {
-            x = px;
-            y = py;
-        }
+        next_raw_point(&x, &y, v.point, i, incremental, vdc_type);
         DidPoint p = cvt_transform(x, y, scale_flag, s, *m);
         out->points[i] = QlPoint{p.x, p.y, 0};
         out->edge_flags[i] = edge_word_from_flag(v.edge);
@@ -483,12 +476,20 @@ static int no_body(CgmPointList *out)
     return CVT_FAILED;
 }
 
-int CVT_PolylineToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
-                            const QlPolylineBody *body)
+// A body's own points: polylines and polymarkers.
+template <class Body>
+static int body_to_list(CgmPointList *out, const Body *body, int vdc_type, int scale_flag,
+                        float s)
 {
     if (!body)
         return no_body(out);
     return points_to_list(out, body->points, body->count, vdc_type, scale_flag, s);
+}
+
+int CVT_PolylineToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
+                            const QlPolylineBody *body)
+{
+    return body_to_list(out, body, vdc_type, scale_flag, s);
 }
 
 int CVT_PolygonToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
@@ -500,9 +501,7 @@ int CVT_PolygonToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, floa
 int CVT_PolymarkerToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
                               const QlPolymarkerBody *body)
 {
-    if (!body)
-        return no_body(out);
-    return points_to_list(out, body->points, body->count, vdc_type, scale_flag, s);
+    return body_to_list(out, body, vdc_type, scale_flag, s);
 }
 
 int CVT_RegularPolygonToCgmPoints(CgmPointList *out, int vdc_type, int scale_flag, float s,
