@@ -5,6 +5,7 @@
 // both at parametric angle 0.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "cvt.h"
 #include "cvt_int.h"
@@ -25,6 +26,14 @@ static uint32_t closure_of(int32_t close_type)
     return close_type == 0 ? 1 : close_type == 1 ? 2 : 0;
 }
 
+// The element's closure on a body that the conversion filled (any answer but failure).
+static int with_closure(int rc, QlArcBody *out, uint32_t closure)
+{
+    if (rc != CVT_FAILED)
+        out->closure = closure;
+    return rc;
+}
+
 static DidPoint ellipse_point(const QlArcBody &b, float t)
 {
     float cr = std::cos(b.rotation), sr = std::sin(b.rotation);
@@ -43,6 +52,23 @@ static DidPoint in_vector(const CgmPoint &p, int vdc_type, int scale_flag, float
 {
     return cvt_transform_vector(cvt_vdc(p.x, vdc_type), cvt_vdc(p.y, vdc_type), scale_flag, s,
                                 m);
+}
+
+// Centre and equal radii of a circle or circular arc, rotation 0; false for a
+// radius that is not positive.
+static bool circle_body(QlArcBody *out, const CgmPoint &centre, const CgmVdc &radius,
+                        int vdc_type, int scale_flag, float s, const DidMatrix &m)
+{
+    DidPoint c = in_point(centre, vdc_type, scale_flag, s, m);
+    double r = cvt_vdc(radius, vdc_type);
+    if (scale_flag == 1)
+        r *= s;
+    out->cx = c.x;
+    out->cy = c.y;
+    out->cz = 0;
+    out->r1 = out->r2 = float(r);
+    out->rotation = 0;
+    return r > 0;
 }
 
 int CVT_ArcVectorsToPoints(QlArcBody *body, DidPoint start, DidPoint end)
@@ -117,10 +143,8 @@ int CVT_CgmArc3PointCloseToArc(QlArcBody *out, const CgmArc3PointClose *rec, int
 {
     if (!rec)
         return CVT_FAILED;
-    int rc = CVT_CgmArc3PointToArc(out, rec->p, vdc_type, scale_flag, s, m);
-    if (rc != CVT_FAILED)
-        out->closure = closure_of(rec->close);
-    return rc;
+    return with_closure(CVT_CgmArc3PointToArc(out, rec->p, vdc_type, scale_flag, s, m), out,
+                        closure_of(rec->close));
 }
 
 int CVT_ArcCentreBody(QlArcBody *out, const CgmPoint in[3], const CgmVdc *radius, int vdc_type,
@@ -128,24 +152,12 @@ int CVT_ArcCentreBody(QlArcBody *out, const CgmPoint in[3], const CgmVdc *radius
 {
     if (!out || !in || !radius || !m || !cvt_vdc_type_ok(vdc_type))
         return CVT_FAILED;
-    DidPoint c = in_point(in[0], vdc_type, scale_flag, s, *m);
-    double r = cvt_vdc(*radius, vdc_type);
-    if (scale_flag == 1)
-        r *= s;
+    if (!circle_body(out, in[0], *radius, vdc_type, scale_flag, s, *m))
+        return CVT_NOTHING;
     DidPoint sv = in_vector(in[1], vdc_type, scale_flag, s, *m);
     DidPoint ev = in_vector(in[2], vdc_type, scale_flag, s, *m);
-    if (mirrors(*m)) {
-        DidPoint t = sv;
-        sv = ev;
-        ev = t;
-    }
-    out->cx = c.x;
-    out->cy = c.y;
-    out->cz = 0;
-    out->r1 = out->r2 = float(r);
-    out->rotation = 0;
-    if (!(r > 0))
-        return CVT_NOTHING;
+    if (mirrors(*m))
+        std::swap(sv, ev);
     return CVT_ArcVectorsToPoints(out, sv, ev);
 }
 
@@ -154,10 +166,8 @@ int CVT_CgmArcCentreToArc(QlArcBody *out, const CgmArcCentre *rec, int vdc_type,
 {
     if (!rec)
         return CVT_FAILED;
-    int rc = CVT_ArcCentreBody(out, rec->p, &rec->radius, vdc_type, scale_flag, s, m);
-    if (rc != CVT_FAILED)
-        out->closure = 0;
-    return rc;
+    return with_closure(CVT_ArcCentreBody(out, rec->p, &rec->radius, vdc_type, scale_flag, s, m),
+                        out, 0);
 }
 
 int CVT_CgmArcCentreCloseToArc(QlArcBody *out, const CgmArcCentreClose *rec, int vdc_type,
@@ -165,10 +175,8 @@ int CVT_CgmArcCentreCloseToArc(QlArcBody *out, const CgmArcCentreClose *rec, int
 {
     if (!rec)
         return CVT_FAILED;
-    int rc = CVT_ArcCentreBody(out, rec->p, &rec->radius, vdc_type, scale_flag, s, m);
-    if (rc != CVT_FAILED)
-        out->closure = closure_of(rec->close);
-    return rc;
+    return with_closure(CVT_ArcCentreBody(out, rec->p, &rec->radius, vdc_type, scale_flag, s, m),
+                        out, closure_of(rec->close));
 }
 
 int CVT_CgmCircleToArc(QlArcBody *out, const CgmCircle *rec, int vdc_type, int scale_flag,
@@ -176,20 +184,11 @@ int CVT_CgmCircleToArc(QlArcBody *out, const CgmCircle *rec, int vdc_type, int s
 {
     if (!out || !rec || !m || !cvt_vdc_type_ok(vdc_type))
         return CVT_FAILED;
-    DidPoint c = in_point(rec->centre, vdc_type, scale_flag, s, *m);
-    double r = cvt_vdc(rec->radius, vdc_type);
-    if (scale_flag == 1)
-        r *= s;
     out->closure = 0;
-    out->cx = c.x;
-    out->cy = c.y;
-    out->cz = 0;
-    out->r1 = out->r2 = float(r);
-    out->rotation = 0;
-    if (!(r > 0))
+    if (!circle_body(out, rec->centre, rec->radius, vdc_type, scale_flag, s, *m))
         return CVT_NOTHING;
-    out->sx = out->ex = c.x + float(r);
-    out->sy = out->ey = c.y;
+    out->sx = out->ex = out->cx + out->r1;
+    out->sy = out->ey = out->cy;
     out->sz = out->ez = 0;
     return CVT_OK;
 }
@@ -215,12 +214,8 @@ int CVT_EllipseBody(QlArcBody *out, const CgmPoint *in, int arc, int vdc_type, i
         sv = in_vector(in[3], vdc_type, scale_flag, s, *m);
         ev = in_vector(in[4], vdc_type, scale_flag, s, *m);
         if (mirrors(*m)) {
-            DidPoint t = d1;
-            d1 = d2;
-            d2 = t;
-            t = sv;
-            sv = ev;
-            ev = t;
+            std::swap(d1, d2);
+            std::swap(sv, ev);
         }
     }
     DidPoint u{d1.x - c.x, d1.y - c.y}, v{d2.x - c.x, d2.y - c.y};
@@ -242,30 +237,21 @@ int CVT_EllipseBody(QlArcBody *out, const CgmPoint *in, int arc, int vdc_type, i
         a2 = TWO_PI;
     }
     // Conjugate diameters that turn clockwise run the arc clockwise.
-    if (a2 - a1 > 3.1415927f) {
-        DidPoint t = sv;
-        sv = ev;
-        ev = t;
-    }
+    if (a2 - a1 > 3.1415927f)
+        std::swap(sv, ev);
     return CVT_ArcVectorsToPoints(out, sv, ev);
 }
 
 int CVT_CgmEllipseToArc(QlArcBody *out, const CgmPoint rec[3], int vdc_type, int scale_flag,
                         float s, const DidMatrix *m)
 {
-    int rc = CVT_EllipseBody(out, rec, 0, vdc_type, scale_flag, s, m);
-    if (rc != CVT_FAILED)
-        out->closure = 0;
-    return rc;
+    return with_closure(CVT_EllipseBody(out, rec, 0, vdc_type, scale_flag, s, m), out, 0);
 }
 
 int CVT_CgmEllipticalArcToArc(QlArcBody *out, const CgmPoint rec[5], int vdc_type,
                               int scale_flag, float s, const DidMatrix *m)
 {
-    int rc = CVT_EllipseBody(out, rec, 1, vdc_type, scale_flag, s, m);
-    if (rc != CVT_FAILED)
-        out->closure = 0;
-    return rc;
+    return with_closure(CVT_EllipseBody(out, rec, 1, vdc_type, scale_flag, s, m), out, 0);
 }
 
 int CVT_CgmEllipticalArcCloseToArc(QlArcBody *out, const CgmEllipArcClose *rec, int vdc_type,
@@ -273,10 +259,8 @@ int CVT_CgmEllipticalArcCloseToArc(QlArcBody *out, const CgmEllipArcClose *rec, 
 {
     if (!rec)
         return CVT_FAILED;
-    int rc = CVT_EllipseBody(out, rec->p, 1, vdc_type, scale_flag, s, m);
-    if (rc != CVT_FAILED)
-        out->closure = closure_of(rec->close);
-    return rc;
+    return with_closure(CVT_EllipseBody(out, rec->p, 1, vdc_type, scale_flag, s, m), out,
+                        closure_of(rec->close));
 }
 
 // ---- Export ---------------------------------------------------------------------------------
