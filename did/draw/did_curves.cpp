@@ -24,6 +24,23 @@ static bool nothing_to_fill(const QlFillProps &fill)
     return (fill.interior_style == 5 || fill.interior_style == 0) && fill.edge_visible == 0;
 }
 
+// The first steps of the filled drawers: DRAW when the object is to be drawn
+// (its attributes then set), else the drawer's answer.
+constexpr int DRAW = -1;
+
+template <class Rec>
+static int begin_filled(DidDevice *dev, const Rec *rec, int skip_test, int function, int mode)
+{
+    if (!dev)
+        return DID_FAIL(DID_E_NULL_DEVICE);
+    if (!rec)
+        return 0;
+    if (!visible(dev, rec->box, skip_test) || nothing_to_fill(rec->fill))
+        return 1;
+    DID_SetAttributes(dev, &rec->line, &rec->fill, function, mode);
+    return DRAW;
+}
+
 // Step 6: the extent box after a successful slot, when the device shows boxes.
 static int finish(DidDevice *dev, int rc, const QlBox &box, int skip_test)
 {
@@ -37,13 +54,9 @@ static int finish(DidDevice *dev, int rc, const QlBox &box, int skip_test)
 int DID_DrawAreaObject(DidDevice *dev, const QlPolyline *rec, int skip_test, int function,
                        int mode, intptr_t pass)
 {
-    if (!dev)
-        return DID_FAIL(DID_E_NULL_DEVICE);
-    if (!rec)
-        return 0;
-    if (!visible(dev, rec->box, skip_test) || nothing_to_fill(rec->fill))
-        return 1;
-    DID_SetAttributes(dev, &rec->line, &rec->fill, function, mode);
+    int begun = begin_filled(dev, rec, skip_test, function, mode);
+    if (begun != DRAW)
+        return begun;
     int rc;
     if (rec->body.shape == 3 && rec->body.edge_flags && dev->ops->draw_polygon_set)
         rc = dev->ops->draw_polygon_set(dev, rec, pass);
@@ -79,13 +92,9 @@ int DID_DrawPolygonObject(DidDevice *dev, const QlRegularPolygon *rec, int skip_
 int DID_DrawEllipticArcObject(DidDevice *dev, const QlArc *rec, int skip_test, int function,
                               int mode, intptr_t pass)
 {
-    if (!dev)
-        return DID_FAIL(DID_E_NULL_DEVICE);
-    if (!rec)
-        return 0;
-    if (!visible(dev, rec->box, skip_test) || nothing_to_fill(rec->fill))
-        return 1;
-    DID_SetAttributes(dev, &rec->line, &rec->fill, function, mode);
+    int begun = begin_filled(dev, rec, skip_test, function, mode);
+    if (begun != DRAW)
+        return begun;
     if (!dev->ops->draw_elliptic_arc)
         return 1;
     return finish(dev, dev->ops->draw_elliptic_arc(dev, rec, pass), rec->box, skip_test);
@@ -94,13 +103,9 @@ int DID_DrawEllipticArcObject(DidDevice *dev, const QlArc *rec, int skip_test, i
 int DID_DrawBezierObject(DidDevice *dev, const QlBezier *rec, int skip_test, int function,
                          int mode, intptr_t pass)
 {
-    if (!dev)
-        return DID_FAIL(DID_E_NULL_DEVICE);
-    if (!rec)
-        return 0;
-    if (!visible(dev, rec->box, skip_test) || nothing_to_fill(rec->fill))
-        return 1;
-    DID_SetAttributes(dev, &rec->line, &rec->fill, function, mode);
+    int begun = begin_filled(dev, rec, skip_test, function, mode);
+    if (begun != DRAW)
+        return begun;
     if (!dev->ops->draw_bezier_segment)
         return 1;
     const DidPoint(*segs)[4] = nullptr;
