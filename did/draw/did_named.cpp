@@ -95,6 +95,42 @@ static void **list_values(DidNamedTable *table, int *count)
     return items;
 }
 
+// Adds a new value of type V under name; its name word points at the entry's
+// name. On failure the value is freed (it owns nothing yet).
+template <class V>
+static int add_value(DidNamedTable *table, const char *name, V *v, V **out)
+{
+    NcDictEntry *e = NC_DictAdd(table, name, v);
+    if (!e) {
+        std::free(v);
+        return 0;
+    }
+    v->name = e->name;
+    *out = v;
+    return 1;
+}
+
+static int free_table(DidNamedTable *table, NcDictFreeFn free_value)
+{
+    if (!table)
+        return 0;
+    NC_DictDestroy(table, free_value, nullptr);
+    return 1;
+}
+
+// A copy of a table of values of type V, name words pointing into the copy.
+template <class V>
+static DidNamedTable *copy_table(DidNamedTable *table, NcDictCopyFn copy_value,
+                                 NcDictFreeFn free_value)
+{
+    if (!table)
+        return nullptr;
+    DidNamedTable *copy = NC_DictCopy(table, copy_value, free_value, nullptr);
+    if (copy)
+        NC_DictForEach(copy, fix_name<V>, copy);
+    return copy;
+}
+
 // The first free name "%s.%d" for a clash, counting from 0.
 static char *numbered_name(DidNamedTable *table, const char *name)
 {
@@ -125,10 +161,7 @@ DidNamedTable *DID_CreateColorTable()
 
 int DID_FreeColorTable(DidNamedTable *table)
 {
-    if (!table)
-        return 0;
-    NC_DictDestroy(table, free_color, nullptr);
-    return 1;
+    return free_table(table, free_color);
 }
 
 int DID_AddNamedColor(DidNamedTable *table, int red, int green, int blue, const char *name,
@@ -147,14 +180,7 @@ int DID_AddNamedColor(DidNamedTable *table, int red, int green, int blue, const 
     v->red = red;
     v->green = green;
     v->blue = blue;
-    NcDictEntry *e = NC_DictAdd(table, name, v);
-    if (!e) {
-        std::free(v);
-        return 0;
-    }
-    v->name = e->name;
-    *out = v;
-    return 1;
+    return add_value(table, name, v, out);
 }
 
 int DID_FindColorByName(DidNamedTable *table, const char *name, DidNamedColor **out)
@@ -228,12 +254,7 @@ static void *copy_color(const char *, void *value, void *)
 
 DidNamedTable *DID_CopyColorTable(DidNamedTable *table)
 {
-    if (!table)
-        return nullptr;
-    DidNamedTable *copy = NC_DictCopy(table, copy_color, free_color, nullptr);
-    if (copy)
-        NC_DictForEach(copy, fix_name<DidNamedColor>, copy);
-    return copy;
+    return copy_table<DidNamedColor>(table, copy_color, free_color);
 }
 
 int DID_RenameColor(DidNamedTable *table, DidNamedColor *value, const char *name)
@@ -303,10 +324,7 @@ DidNamedTable *DID_CreatePatternTable()
 
 int DID_FreePatternTable(DidNamedTable *table)
 {
-    if (!table)
-        return 0;
-    NC_DictDestroy(table, free_pattern_value, nullptr);
-    return 1;
+    return free_table(table, free_pattern_value);
 }
 
 int DID_AddNamedPattern(DidNamedTable *table, const DidPattern *pattern, const char *name,
@@ -324,15 +342,8 @@ int DID_AddNamedPattern(DidNamedTable *table, const DidPattern *pattern, const c
                       static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&v->pattern)));
         name = def;
     }
-    NcDictEntry *e = NC_DictAdd(table, name, v);
-    if (!e) {
-        std::free(v);
-        return 0;
-    }
     v->pattern = *pattern;
-    v->name = e->name;
-    *out = v;
-    return 1;
+    return add_value(table, name, v, out);
 }
 
 int DID_FindPatternByName(DidNamedTable *table, const char *name, DidNamedPattern **out)
@@ -381,12 +392,7 @@ static void *copy_pattern_value(const char *, void *value, void *)
 DidNamedTable *DID_CopyPatternTable(DidNamedTable *table, int flag)
 {
     (void)flag;
-    if (!table)
-        return nullptr;
-    DidNamedTable *copy = NC_DictCopy(table, copy_pattern_value, free_pattern_value, nullptr);
-    if (copy)
-        NC_DictForEach(copy, fix_name<DidNamedPattern>, copy);
-    return copy;
+    return copy_table<DidNamedPattern>(table, copy_pattern_value, free_pattern_value);
 }
 
 int DID_RenamePattern(DidNamedTable *table, DidNamedPattern *value, const char *name)
