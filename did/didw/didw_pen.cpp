@@ -342,10 +342,7 @@ int didw_create_memory_dc(DidDevice *dev)
     if (!p)
         return 0;
     if (p->window_dc) {
-        if (p->memory_dc) {
-            didw_release_dc_objects(p->memory_dc);
-            DeleteDC(p->memory_dc);
-        }
+        didw_release_draw_objects(dev);   // the memory DC before, if any
         p->memory_dc = CreateCompatibleDC(p->window_dc);
     }
     return 0;
