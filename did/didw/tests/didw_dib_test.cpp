@@ -1,46 +1,6 @@
 // GDI under Wine: drawing into a memory DC over a 32-bit DIB section and
 // reading the pixels back from memory (never from the shared screen).
-#include "vt_wine_gtest.h"
-#include <windows.h>
-
-namespace {
-
-struct DibDc {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    DWORD *bits = nullptr;
-    int w = 0, h = 0;
-
-    DibDc(int width, int height) : w(width), h(height)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;          // top-down rows
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        dc = CreateCompatibleDC(nullptr);
-        void *p = nullptr;
-        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<DWORD *>(p);
-        if (bmp)
-            old = SelectObject(dc, bmp);
-    }
-    ~DibDc()
-    {
-        if (old)
-            SelectObject(dc, old);
-        if (bmp)
-            DeleteObject(bmp);
-        if (dc)
-            DeleteDC(dc);
-    }
-    DWORD at(int x, int y) const { return bits[y * w + x] & 0x00FFFFFF; }
-};
-
-} // namespace
+#include "didw_fixture.h"
 
 TEST(WineGdi, LineIntoDibSection)
 {
