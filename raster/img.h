@@ -85,6 +85,8 @@ int      IMG_NearestColor(const ImgColormap *cmap, int r, int g, int b);   // en
 unsigned IMG_BuildInverseColormap(ImgColormap *cmap, int bits);
 unsigned IMG_BuildChannelTables(ImgColormap *cmap);
 unsigned IMG_AllocColormapTables(ImgColormap *cmap, int channels, int count, int bits);
+// Bytes that one table value of value_bits takes; 0 for another width.
+int      IMG_ColormapValueBytes(int bits);
 unsigned IMG_FillColorCube(ImgColormap *cmap);
 // Entry value of a channel as an 8-bit level (wider values keep their top 8 bits).
 int      IMG_ColormapValue(const ImgColormap *cmap, int channel, int index);

@@ -10,7 +10,7 @@
 
 #include "img.h"
 
-static int value_bytes(int bits)
+int IMG_ColormapValueBytes(int bits)
 {
     switch (bits) {
     case 8: return 1;
@@ -230,7 +230,7 @@ unsigned IMG_BuildChannelTables(ImgColormap *cmap)
 
 static unsigned copy_values(ImgColormap *cmap, void **tables, const void *const *src)
 {
-    int bytes = value_bytes(cmap->value_bits);
+    int bytes = IMG_ColormapValueBytes(cmap->value_bits);
     if (!src || (cmap->value_bits != 8 && cmap->value_bits != 16 && cmap->value_bits != 32))
         return IMG_OK;
     size_t size = size_t(cmap->count) * size_t(bytes);
@@ -299,7 +299,7 @@ unsigned IMG_GetColormapAttributes(const ImgColormap *cmap, const ImgAttr *attrs
 {
     if (!cmap)
         return IMG_E_BAD_ARGUMENT;
-    int bytes = value_bytes(cmap->value_bits);
+    int bytes = IMG_ColormapValueBytes(cmap->value_bits);
     for (int i = 0; attrs && i < count; i++) {
         void *p = reinterpret_cast<void *>(attrs[i].value);
         if (!p)
@@ -368,7 +368,7 @@ unsigned IMG_DuplicateColormap(const ImgColormap *cmap, ImgColormap **out)
     bool failed = IMG_AllocColormapTables(copy, cmap->channels, cmap->count,
                                           cmap->value_bits) != IMG_OK;
     copy->flags |= cmap->flags & IMG_CMAP_HAS_SECOND;
-    size_t size = size_t(cmap->count) * size_t(value_bytes(cmap->value_bits));
+    size_t size = size_t(cmap->count) * size_t(IMG_ColormapValueBytes(cmap->value_bits));
     for (int c = 0; !failed && c < cmap->channels; c++) {
         if (copy->values[c] && cmap->values[c])
             std::memcpy(copy->values[c], cmap->values[c], size);

@@ -6,20 +6,9 @@
 
 #include "img.h"
 
-static int bytes_per_value(int bits)
-{
-    switch (bits) {
-    case 8: return 1;
-    case 16: return 2;
-    case 24:
-    case 32: return 4;
-    }
-    return 0;
-}
-
 static void copy_tables(void **dst, const ImgColormap *cmap, const void *const *src)
 {
-    int bytes = bytes_per_value(cmap->value_bits);
+    int bytes = IMG_ColormapValueBytes(cmap->value_bits);
     for (int c = 0; c < cmap->channels; c++)
         if (dst[c] && src && src[c])
             std::memcpy(dst[c], src[c], size_t(cmap->count) * size_t(bytes));
@@ -95,7 +84,7 @@ unsigned IMG_CreateColormap(ImgColormap **out, const ImgAttr *attrs, int count)
             cmap->flags |= IMG_CMAP_INVERSE_BUILT;
     }
     if (rc == IMG_OK && second) {
-        int bytes = bytes_per_value(cmap->value_bits);
+        int bytes = IMG_ColormapValueBytes(cmap->value_bits);
         for (int c = 0; c < cmap->channels && bytes; c++) {
             void *t = std::malloc(size_t(cmap->count) * size_t(bytes) + 1);
             if (!t) {
@@ -148,7 +137,7 @@ unsigned IMG_AllocColormapTables(ImgColormap *cmap, int channels, int count, int
     cmap->count = count;
     cmap->value_bits = bits;
     cmap->flags &= ~uint32_t(IMG_CMAP_HAS_SECOND);
-    int bytes = bytes_per_value(bits);
+    int bytes = IMG_ColormapValueBytes(bits);
     for (int c = 0; c < IMG_MAX_CHANNELS; c++) {
         std::free(cmap->values[c]);
         std::free(cmap->second[c]);
