@@ -1,5 +1,6 @@
 // Element decoders: each element's parameters reach its callback decoded, in
 // both encodings, and the descriptor elements change how later ones are read.
+#include <algorithm>
 #include <cstring>
 
 #include "rti_int.h"
@@ -265,6 +266,30 @@ TEST_F(RtiDecodeTest, FontListHoldsAtMost512Names)
         EXPECT_EQ(seen.names, n == 512 ? 512u : 0u);
         if (n == 513) {
             EXPECT_EQ(NcLastError, RTI_E_SYNTAX);   // clear text stops at the bound
+        }
+    }
+}
+
+TEST_F(RtiDecodeTest, BinaryFontListBeyondTheScratchBufferFails)
+{
+    // names of 32767 bytes in partitions: 15 fit the scratch buffer beside the
+    // name records, the 16th does not and would need a block of its own
+    for (int n : {15, 16}) {
+        SCOPED_TRACE(n);
+        seen = Seen{};
+        Bytes params;
+        for (int i = 0; i < n; i++)
+            params = cat({params, str_param(std::string(32767, 'f'))});
+        std::vector<Bytes> pieces;
+        for (size_t at = 0; at < params.size(); at += 32766)
+            pieces.emplace_back(params.begin() + long(at),
+                                params.begin() + long(std::min(params.size(), at + 32766)));
+        Bytes file = BinCgm().begin().parts(1, 13, pieces).end().b;
+        int rc = parse("fonts.cgm", file, CGM_FONTLIST, RTI_Callback(on_names));
+        EXPECT_EQ(rc, n == 15 ? 0 : 1);
+        EXPECT_EQ(seen.names, n == 15 ? 15u : 0u);
+        if (n == 16) {
+            EXPECT_EQ(NcLastError, RTI_E_CAPACITY);
         }
     }
 }
