@@ -192,6 +192,20 @@ TEST(DidwDevicePolyline, LinesAndWindingPolygons)
     EXPECT_EQ(GetPolyFillMode(g.dib.dc), ALTERNATE);   // restored
 }
 
+// One marker at (at, at) through the polymarker slot; the slot's answer.
+static int draw_marker(GdiDevice &g, float at, uint32_t type, float size, uint32_t mode,
+                       float nominal)
+{
+    std::vector<QlPoint> p = pts({{at, at}});
+    QlPolymarker rec = {};
+    rec.body.count = 1;
+    rec.body.points = p.data();
+    rec.marker.type = type;
+    rec.marker.size = size;
+    rec.marker.size_mode = mode;
+    return g.ops().draw_polymarker(g.dev, &rec, nominal, 0);
+}
+
 TEST(DidwMarker, ShapesLandOnTheExpectedPixels)
 {
     struct Case { const char *name; uint32_t type; float size; uint32_t mode; int black; };
@@ -207,14 +221,7 @@ TEST(DidwMarker, ShapesLandOnTheExpectedPixels)
         GdiDevice g(40, 40);
         DidColor black = {0, 0, 0, 0};
         ASSERT_EQ(g.ops().set_line_color(g.dev, &black, 0), 1);
-        std::vector<QlPoint> p = pts({{20, 20}});
-        QlPolymarker rec = {};
-        rec.body.count = 1;
-        rec.body.points = p.data();
-        rec.marker.type = c.type;
-        rec.marker.size = c.size;
-        rec.marker.size_mode = c.mode;
-        ASSERT_EQ(g.ops().draw_polymarker(g.dev, &rec, 100, 0), 1);
+        ASSERT_EQ(draw_marker(g, 20, c.type, c.size, c.mode, 100), 1);
         if (c.black >= 0) {
             EXPECT_EQ(g.dib.count(kBlack), c.black);
         }
@@ -244,14 +251,8 @@ TEST(DidwMarker, ScaledSizeFollowsTheNominalLength)
     GdiDevice g(60, 60);
     DidColor black = {0, 0, 0, 0};
     ASSERT_EQ(g.ops().set_line_color(g.dev, &black, 0), 1);
-    std::vector<QlPoint> p = pts({{30, 30}});
-    QlPolymarker rec = {};
-    rec.body.count = 1;
-    rec.body.points = p.data();
-    rec.marker.type = 2;
-    rec.marker.size = 10;      // 10 units of 1 % of the nominal length 200: 20 px
-    rec.marker.size_mode = 1;
-    ASSERT_EQ(g.ops().draw_polymarker(g.dev, &rec, 200, 0), 1);
+    // size 10 scaled: 10 units of 1 % of the nominal length 200, 20 px
+    ASSERT_EQ(draw_marker(g, 30, 2, 10, 1, 200), 1);
     EXPECT_EQ(g.dib.count_row(30, kBlack), 20);
     EXPECT_EQ(g.dib.at(20, 30), kBlack);
     EXPECT_EQ(g.dib.at(40, 30), kWhite);
@@ -262,13 +263,7 @@ TEST(DidwMarker, CircleOfTheMarkerSize)
     GdiDevice g(60, 60);
     DidColor black = {0, 0, 0, 0};
     ASSERT_EQ(g.ops().set_line_color(g.dev, &black, 0), 1);
-    std::vector<QlPoint> p = pts({{30, 30}});
-    QlPolymarker rec = {};
-    rec.body.count = 1;
-    rec.body.points = p.data();
-    rec.marker.type = 4;
-    rec.marker.size = 20;
-    ASSERT_EQ(g.ops().draw_polymarker(g.dev, &rec, 100, 0), 1);
+    ASSERT_EQ(draw_marker(g, 30, 4, 20, 0, 100), 1);
     EXPECT_EQ(g.dib.at(20, 30), kBlack);
     EXPECT_EQ(g.dib.at(30, 20), kBlack);
     EXPECT_EQ(g.dib.at(30, 30), kWhite);
