@@ -141,6 +141,17 @@ int copy_data(RtiParams *p, RtiArena *a, const uint8_t **data, uint32_t *size, u
     return 0;
 }
 
+// Delivers a record with a data block (the callback is asked whether it keeps
+// it), ends the element and frees the block when it is an own one.
+template <class T>
+int deliver_data(RtiParams *p, const T *args, uint8_t *own)
+{
+    uint32_t keep = 0;
+    int rc = RTIP_Finish(p, RTIP_Deliver(p, args, &keep));
+    RTIP_Free(own);
+    return rc;
+}
+
 // Clear text: bytes that the rest of the data can still hold (a value takes at
 // least one character), to bound value counts taken from the file.
 uint64_t text_left(const RtiParams *p)
@@ -566,10 +577,7 @@ int RTIP_DecodeCellArray(CgmDispatchRecord *r)
         ca.size = uint32_t(bytes);
         ca.layout = width == 4 ? 3 : 1;
     }
-    uint32_t keep = 0;
-    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmCellArrayArgs *>(&ca), &keep));
-    RTIP_Free(own);
-    return rc;
+    return deliver_data(&p, &ca, own);
 }
 
 int RTIP_DecodeBeginTileArray(CgmDispatchRecord *r)
@@ -697,10 +705,7 @@ int RTIP_DecodeTile(CgmDispatchRecord *r)
         RTIP_ParamInt(&p, RTI_K_INTEGER, &t.cell_bits) ||
         read_tile_body(&p, &a, &method, &t.method, &t.data, &t.size, &own))
         return 1;
-    uint32_t keep = 0;
-    int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmTileArgs *>(&t), &keep));
-    RTIP_Free(own);
-    return rc;
+    return deliver_data(&p, &t, own);
 }
 
 int RTIP_DecodeBitonalTile(CgmDispatchRecord *r)
@@ -718,11 +723,7 @@ int RTIP_DecodeBitonalTile(CgmDispatchRecord *r)
         RTIP_ParamColour(&p, t.mode, &t.foreground) ||
         read_tile_body(&p, &a, &method, &t.method, &t.data, &t.size, &own))
         return 1;
-    uint32_t keep = 0;
-    int rc = RTIP_Finish(&p,
-                         RTIP_Deliver(&p, static_cast<const CgmBitonalTileArgs *>(&t), &keep));
-    RTIP_Free(own);
-    return rc;
+    return deliver_data(&p, &t, own);
 }
 
 int RTIP_DecodeMetafileDefaults(CgmDispatchRecord *r)
