@@ -5,6 +5,7 @@
 // invalidation through the window system.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -825,4 +826,100 @@ int NC_DrawPageBorder(NI_Handle window)
         DID_SetClipRect(dev, c1.x, c1.y, c2.x, c2.y);
     }
     return 1;
+}
+
+// ---- Drag scrolling ---------------------------------------------------------------------------
+
+namespace {
+
+// One drag at a time: the offsets since its first step and the device's margins.
+struct DragScroll {
+    int dx, dy;
+    int left, right, top, bottom;
+};
+DragScroll drag;
+
+// Clears a device rectangle to the background and has the window system redraw it.
+void redraw_strip(NI_Handle window, DidDevice *dev, float x0, float y0, float x1, float y1)
+{
+    int pw, ph;
+    pixel_size(window, &pw, &ph);
+    x0 = std::clamp(x0, -1.0f, float(pw + 1)), x1 = std::clamp(x1, -1.0f, float(pw + 1));
+    y0 = std::clamp(y0, -1.0f, float(ph + 1)), y1 = std::clamp(y1, -1.0f, float(ph + 1));
+    float a[2], b[2];
+    device_to_world(window, x0, y1, a);
+    device_to_world(window, x1, y0, b);
+    DidPoint c1 = {a[0], a[1]}, c2 = {b[0], b[1]};
+    DID_ClearRect(dev, &c1, &c2, 1);
+    NC_WsRedrawArea(window, 0, &c1, &c2, 0);
+}
+
+} // namespace
+
+void NC_DragScroll(NI_Handle window, int horizontal, int vertical, int *started)
+{
+    NcWindowRecord *record = NC_GetWindowData(window);
+    if (!record) {
+        printf("[NC_DragScroll] *** Can't get window data **\n");
+        return;
+    }
+    DidDevice *dev = record->device;
+    if (!started)
+        return;
+    if (*started == 0) {
+        drag = {};
+        NC_WsBeginDraw(window, 0);
+        DID_EndBackingStore(dev);
+        DID_BeginBackingStore(dev, 1);   // the screen is copied into it
+        DID_GetWindowOverhang(dev, &drag.left, &drag.right, &drag.top, &drag.bottom);
+        *started = 1;
+    }
+    NC_WsBeginDraw(window, 0);
+    drag.dx += horizontal;
+    drag.dy += vertical;
+    DID_BlitBackingStore(dev, drag.dx, drag.dy);
+
+    // The centre moves against the step.
+    float width, cx, cy;
+    if (read_view(window, &width, &cx, &cy)) {
+        float world[2] = {cx, cy}, device[2];
+        NC_SheetToDevicePoint(window, 1, device, world);
+        device[0] -= float(horizontal);
+        device[1] -= float(vertical);
+        NC_DeviceToSheetPoint(window, 1, world, device);
+        NC_SetDisplayView(window, nullptr, &world[0], &world[1]);
+    }
+
+    // The strips the shift uncovered, with the device's margins.
+    int pw, ph;
+    pixel_size(window, &pw, &ph);
+    const float w = float(pw), h = float(ph), top = -1, bottom = h + 1, lhs = -1, rhs = w + 1;
+    if (drag.dx > 0)
+        redraw_strip(window, dev, -float(drag.left), top, float(drag.dx + drag.right), bottom);
+    else if (drag.dx < 0)
+        redraw_strip(window, dev, w + float(drag.dx - drag.left), top, w + float(drag.right),
+                     bottom);
+    else if (drag.left || drag.right) {
+        if (drag.left)
+            redraw_strip(window, dev, lhs, top, float(drag.left), bottom);
+        if (drag.right)
+            redraw_strip(window, dev, w - float(drag.right), top, rhs, bottom);
+    }
+    if (drag.dy > 0)
+        redraw_strip(window, dev, lhs, -float(drag.top), rhs, float(drag.dy + drag.bottom));
+    else if (drag.dy < 0)
+        redraw_strip(window, dev, lhs, h + float(drag.dy - drag.top), rhs, h + float(drag.bottom));
+    else if (drag.top || drag.bottom) {
+        if (drag.top)
+            redraw_strip(window, dev, lhs, -1, rhs, float(drag.top));
+        if (drag.bottom)
+            redraw_strip(window, dev, lhs, h - float(drag.bottom), rhs, bottom);
+    }
+
+    NC_WsEndDraw(window, 0);
+    float a[2], b[2];
+    device_to_world(window, 0, h, a);
+    device_to_world(window, w, 0, b);
+    DID_SetClipRect(dev, std::fmin(a[0], b[0]), std::fmin(a[1], b[1]), std::fmax(a[0], b[0]),
+                    std::fmax(a[1], b[1]));
 }

@@ -48,6 +48,9 @@ int  NC_ToggleBoxVisible(NI_Handle window);
 // 2 zooms in, 3 out, 4 pans automatically until a mouse event is pending.
 int  NC_TrackZoomPan(NI_Handle window, int step, const NcDevicePoint *point, int flag);
 int  NC_DrawPageBorder(NI_Handle window);
+// One step of dragging the view by device pixels; *started is 0 before the
+// first step of a drag.
+void NC_DragScroll(NI_Handle window, int horizontal, int vertical, int *started);
 int  NC_WindowHasSheets(NI_Handle window);
 
 // ---- Sheets and sheet records -------------------------------------------------------------

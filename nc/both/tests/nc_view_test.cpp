@@ -632,3 +632,56 @@ TEST_F(View, ProfileDescriptionAddsOnlyMissingItems)
 }
 
 } // namespace
+
+namespace {
+
+// Two steps of 5 pixels: the saved image is blitted at 5, then at 10, the
+// view centre moves 10 world units against the drag, and each step clears
+// and redraws the uncovered strip on the left.
+TEST_F(View, DragScrollingBlitsAndRedrawsTheOpenedStrip)
+{
+    Sheet("a");
+    ASSERT_EQ(NI_SetWindowPixelSize(window, 400, 400), 0);
+    DidDevice *device = nullptr;
+    ASSERT_EQ(DID_Init(&device), 1);
+    DidRecorder rec;
+    DID_RecordingOpen(device, &rec);
+    record->device = device;
+    float w = 400, x = 0, y = 0;
+    ASSERT_EQ(NC_SetDisplayWidth(window, &w, 1), 1);   // one world unit per pixel
+    NC_SetDisplayCenter(window, &x, &y, 1);
+    WsRecorder ws;
+    int started = 0;
+    NC_DragScroll(window, 5, 0, &started);
+    EXPECT_EQ(started, 1);
+    NC_DragScroll(window, 5, 0, &started);
+    ASSERT_EQ(rec.count(13), 2);
+    EXPECT_EQ(rec.last(13)->args, (std::vector<double>{10, 0}));
+    EXPECT_EQ(rec.count(50), 1) << "the backing store begins once";
+    NiWindowProps *p = nullptr;
+    ASSERT_EQ(NI_GetWindowProperties(window, &p, NI_WIN_CENTER), 0);
+    EXPECT_NEAR(p->cx, -10, 0.01);
+    EXPECT_NEAR(p->cy, 0, 0.01);
+    NI_FreeWindowProperties(p, NI_WIN_CENTER);
+    ASSERT_EQ(ws.Count(3), 2);
+    ASSERT_EQ(rec.count(23), 2) << "each strip is cleared first";
+    const DidCall *clear = rec.last(23);
+    ASSERT_GE(clear->args.size(), 4u);
+    EXPECT_NEAR(clear->args[2] - clear->args[0], 10, 0.5) << "a 10-pixel strip";
+    // the device keeps the identity matrix: the slot sees world units, the
+    // window's left edge after the drag
+    EXPECT_NEAR(clear->args[0], -210, 0.5) << "on the left, where the drag opened";
+    EXPECT_EQ(ws.Count(81), 3);
+    EXPECT_EQ(ws.Count(21), 2);
+    record->device = nullptr;
+    DID_Term(device);
+
+    NI_SetWindowUserData(window, nullptr);
+    testing::internal::CaptureStdout();
+    NC_DragScroll(window, 5, 0, &started);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[NC_DragScroll] *** Can't get window data **\n");
+    NI_SetWindowUserData(window, record);
+}
+
+} // namespace
