@@ -12,6 +12,7 @@
 #include "fnt_catalog.h"
 #include "fnt_glue.h"
 #include "fnt_raster.h"
+#include "nc_strings.h"
 #include "nc_status.h"
 
 DidTextState did_text_state;
@@ -20,14 +21,6 @@ namespace {
 
 constexpr float LINE = 1.55f;
 constexpr float SMALL_TEXT = 3.0f;   // device pixels below which text is a stroke
-
-size_t text_len(const char16_t *s)
-{
-    size_t n = 0;
-    while (s && s[n])
-        n++;
-    return n;
-}
 
 bool blank(const char16_t *s)
 {
@@ -192,7 +185,7 @@ int DID_ClearLastText(DidDevice *dev)
 
 int DID_TextLength(const QlText *line)
 {
-    return line ? int(text_len(line->body.text)) : 0;
+    return line ? int(NC_WcsLen(line->body.text)) : 0;
 }
 
 int DID_TextNoData()
@@ -257,7 +250,7 @@ int DID_DrawTextObject(DidDevice *dev, const QlText *line, int skip_test, int se
         return 0;
     if (!dev)
         return DID_FAIL(DID_E_NULL_DEVICE);
-    if (!line || text_len(line->body.text) == 0)
+    if (!line || NC_WcsLen(line->body.text) == 0)
         return 1;
     const DidBox box = {line->box.xmin, line->box.ymin, line->box.xmax, line->box.ymax};
     if (skip_test != 1 && !DID_BoxVisible(dev, &box))

@@ -12,18 +12,11 @@
 #include "fnt_catalog.h"
 #include "fnt_glue.h"
 #include "fnt_raster.h"
+#include "nc_strings.h"
 
 namespace {
 
 constexpr float LINE = 1.55f;   // line and column pitch in text heights
-
-size_t text_len(const char16_t *s)
-{
-    size_t n = 0;
-    while (s && s[n])
-        n++;
-    return n;
-}
 
 DidPoint linear(const DidMatrix &m, float x, float y)
 {
@@ -183,7 +176,7 @@ int DID_MeasureTextWidth(const QlTextBody *body, const QlTextProps *props, int p
 {
     if (!body || !props || !out || !body->text)
         return 0;
-    const size_t n = text_len(body->text);
+    const size_t n = NC_WcsLen(body->text);
     if (n == 0) {
         *out = 1.0f;
         return 1;
@@ -219,7 +212,7 @@ int DID_TextStartPoint(const QlTextBody *body, const QlTextProps *props, const D
     if (!body || !props || !out)
         return 0;
     *out = DidPoint{body->x, body->y};
-    const size_t n = text_len(body->text);
+    const size_t n = NC_WcsLen(body->text);
     const uint32_t path = props->path;
     if (n == 0 || (props->justification == 2 && (path == 0 || path == 3)))
         return 1;
@@ -278,7 +271,7 @@ int DID_TextAnchorOffset(const QlTextBody *body, const QlTextProps *props, DidPo
         (va == 1 && path == 3))
         return 1;
     if (path == 2 || path == 3) {
-        float len = float(text_len(body->text)) * LINE * props->y_spacing * props->height;
+        float len = float(NC_WcsLen(body->text)) * LINE * props->y_spacing * props->height;
         if (va == 3)
             len /= 2;
         out->x += props->up_x * len;
@@ -304,7 +297,7 @@ int DID_TextSize(const QlText *line, int tall, float *out_height, float *out_wid
     const QlTextProps &p = line->text;
     if (FNT_LoadFontFile(p.font_entry) != 0)
         return 0;
-    const size_t n = text_len(line->body.text);
+    const size_t n = NC_WcsLen(line->body.text);
     const float h = p.height;
     const bool vertical = p.path == 2 || p.path == 3;
     float w = 0;
@@ -340,7 +333,7 @@ int DID_TextGlyphBox(const QlText *line, const DidMatrix *, const DidPoint *star
     const DidPoint hv = linear(meas, p.height, 0);
     const float Hm = std::hypot(hv.x, hv.y);
     const DidTextState &t = did_text_state;
-    const size_t n = text_len(line->body.text);
+    const size_t n = NC_WcsLen(line->body.text);
     for (size_t i = 0; i < n; i++) {
         const char16_t c = line->body.text[i];
         const unsigned code = FNT_CharCode(c);
@@ -376,7 +369,7 @@ int DID_TextExtent(const QlText *line, QlBox *out)
     const float h = p.height;
     QlBox box = {line->body.x - 0.001f * h, line->body.y - 0.001f * h,
                  line->body.x + 0.001f * h, line->body.y + 0.001f * h};
-    if (text_len(line->body.text) > 0) {
+    if (NC_WcsLen(line->body.text) > 0) {
         if (FNT_LoadFontFile(p.font_entry) != 0)
             return 0;
         DidMatrix orient;
@@ -425,7 +418,7 @@ int DID_SplitTextLines(DidDevice *dev, const QlText *text, QlText **out_lines, i
             return 0;
     }
     const char16_t *s = text->body.text;
-    const size_t len = text_len(s);
+    const size_t len = NC_WcsLen(s);
     int n = 1;
     for (size_t i = 0; i < len; i++)
         n += s[i] == 10;
