@@ -142,30 +142,33 @@ int DIDW_DispatchEventHandlers(EventSource *source, NcEventRecord *event)
     return called;
 }
 
+// Puts fn and data into one hook of the source (filter or monitor); the ones
+// there before go to oldFn and oldData, null without a source.
+static void set_hook(EventSource *source, DidEventFn EventSource::*hook,
+                     void *EventSource::*hook_data, DidEventFn fn, void *data,
+                     DidEventFn *oldFn, void **oldData)
+{
+    if (oldFn)
+        *oldFn = source ? source->*hook : nullptr;
+    if (oldData)
+        *oldData = source ? source->*hook_data : nullptr;
+    if (!source)
+        return;
+    source->*hook = fn;
+    source->*hook_data = data;
+}
+
 void DIDW_SetEventFilter(EventSource *source, DidEventFn fn, void *data, DidEventFn *oldFn,
                          void **oldData)
 {
-    if (oldFn)
-        *oldFn = source ? source->filter : nullptr;
-    if (oldData)
-        *oldData = source ? source->filterData : nullptr;
-    if (!source)
-        return;
-    source->filter = fn;
-    source->filterData = data;
+    set_hook(source, &EventSource::filter, &EventSource::filterData, fn, data, oldFn, oldData);
 }
 
 void DIDW_SetEventMonitor(EventSource *source, DidEventFn fn, void *data, DidEventFn *oldFn,
                           void **oldData)
 {
-    if (oldFn)
-        *oldFn = source ? source->monitor : nullptr;
-    if (oldData)
-        *oldData = source ? source->monitorData : nullptr;
-    if (!source)
-        return;
-    source->monitor = fn;
-    source->monitorData = data;
+    set_hook(source, &EventSource::monitor, &EventSource::monitorData, fn, data, oldFn,
+             oldData);
 }
 
 static int interrupted()

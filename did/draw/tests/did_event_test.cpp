@@ -119,6 +119,40 @@ TEST_F(DidEvent, HandlersRunByMaskAndMoveToTheEnd)
     EXPECT_EQ(DIDW_DispatchEventHandlers(s, &ev), 0);
 }
 
+TEST_F(DidEvent, FilterAndMonitorHandBackTheHooksBefore)
+{
+    using SetHook = void (*)(EventSource *, DidEventFn, void *, DidEventFn *, void **);
+    struct Row { const char *name; SetHook set; DidEventFn EventSource::*other; };
+    const Row rows[] = {
+        {"filter", DIDW_SetEventFilter, &EventSource::monitor},
+        {"monitor", DIDW_SetEventMonitor, &EventSource::filter},
+    };
+    int a = 1, b = 2;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EventSource *s = open_fake(nullptr);
+        DidEventFn old = record;
+        void *old_data = &b;
+        r.set(s, record, &a, &old, &old_data);
+        EXPECT_EQ(old, nullptr);
+        EXPECT_EQ(old_data, nullptr);
+        r.set(s, nullptr, &b, &old, &old_data);
+        EXPECT_EQ(old, record);
+        EXPECT_EQ(old_data, &a);
+        EXPECT_EQ(s->*r.other, nullptr);   // the other hook stays as it was
+        r.set(s, nullptr, nullptr, &old, &old_data);
+        EXPECT_EQ(old_data, &b);
+        // No source: nulls handed back, nothing set.
+        old = record;
+        old_data = &a;
+        r.set(nullptr, record, &a, &old, &old_data);
+        EXPECT_EQ(old, nullptr);
+        EXPECT_EQ(old_data, nullptr);
+        r.set(nullptr, record, &a, nullptr, nullptr);
+        DIDW_CloseInput(s);
+    }
+}
+
 TEST_F(DidEvent, ListLookupCloseAndClassOperations)
 {
     int a = 0, b = 0;
