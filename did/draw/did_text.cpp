@@ -19,7 +19,7 @@ DidTextState did_text_state;
 
 namespace {
 
-constexpr float LINE = 1.55f;
+constexpr float LINE = DID_TEXT_LINE_PITCH;
 constexpr float SMALL_TEXT = 3.0f;   // device pixels below which text is a stroke
 
 bool blank(const char16_t *s)

@@ -14,6 +14,8 @@
 
 struct DidDevice;
 
+constexpr float DID_TEXT_LINE_PITCH = 1.55f;   // line and column pitch in text heights
+
 // What DID_SetTextFontSpecs hands the rasterizer.
 struct DidTextSpecs {
     float size;            // device units of one em

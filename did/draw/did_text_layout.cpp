@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float LINE = 1.55f;   // line and column pitch in text heights
+constexpr float LINE = DID_TEXT_LINE_PITCH;
 
 DidPoint linear(const DidMatrix &m, float x, float y)
 {
