@@ -265,7 +265,8 @@ public:
     void FireViewChange();
 
     // Loading (vtvw_load.cpp).
-    HRESULT LoadFile();
+    HRESULT LoadFile();     // never throws
+    HRESULT LoadSource();
     void ComposeSource();
     void SplitSourceFragment(const char *text);
     bool IsUrlSource() const;

@@ -50,6 +50,8 @@ bool is_drive_path(const std::string &s)
 // without a drive gets one leading '/'.
 std::string file_url_path(const std::string &s)
 {
+    if (s.size() < 5)
+        return std::string();
     size_t p = 5;
     while (p < s.size() && p < 8 && s[p] == '/')
         ++p;
@@ -612,8 +614,7 @@ void CVectoview::ComposeSource()
     }
 
     // A name of an existing local file becomes a file address.
-    std::string local = begins_nocase(m_source, "file") ? file_url_path(m_source) : m_source;
-    if (!begins_nocase(m_source, "file") && is_regular_file(local))
+    if (!begins_nocase(m_source, "file") && is_regular_file(m_source))
         m_source = "file:///" + m_source;
 }
 
@@ -685,6 +686,15 @@ void CVectoview::StopDownload()
 }
 
 HRESULT CVectoview::LoadFile()
+{
+    try {
+        return LoadSource();
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CVectoview::LoadSource()
 {
     if (!m_coreWindow)
         return S_OK;

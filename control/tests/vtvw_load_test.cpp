@@ -297,6 +297,9 @@ TEST_F(Loading, SourcesBecomeLocalPathsOrDownloads)
         {"same folder", "http://h/dir/page.htm", false, "./b.cgm", "http://h/dir/b.cgm", 0, ""},
         {"name on a web page", "http://h/dir/page.htm", false, "b.cgm", "b.cgm", 0, ""},
         {"command after #", "", false, a + "#zoom -in", a, 1, a},
+        // Texts that only start like a file address.
+        {"bare file scheme", "", false, "file:", "file:", 1, "file:"},
+        {"the word file", "", false, "file", "file", 1, "file"},
     };
     BrowserSite page;
     for (const Case &k : cases) {
