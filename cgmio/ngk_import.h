@@ -247,6 +247,9 @@ int  NGK_AddTranslucentHatch(const char *text);
 const float *NGK_FindTranslucentHatch(int32_t index);
 void NGK_FreeTranslucentHatches();
 void NGK_FreePatternIndexes();
+// The colour table as an 8-bit RGB colormap, each value mapped through the
+// colour value extent as direct colours are; null on failure.
+ImgColormap *NGK_ColorTableToColormap(const NgkImportRecord *record);
 DidNamedPattern *NGK_FindPatternIndex(int32_t index);
 int  NGK_RegisterAttributeCallbacks(int file, int on);
 

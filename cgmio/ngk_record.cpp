@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fnt_catalog.h"
+#include "img.h"
 #include "ngk_import.h"
 #include "ni_int.h"
 
@@ -128,9 +129,9 @@ int32_t map_direct(const NgkImportRecord *r, uint32_t c)
     int32_t lo = r ? r->header.cve_min[0] : 0, hi = r ? r->header.cve_max[0] : 255;
     if (r && lo == 0 && hi == 0)
         hi = 255;
+    // Multiplied before dividing, so that the maximum maps to 255 exactly.
     double v = (double)c - lo;
-    double k = hi == lo ? 255.0 : 255.0 / ((double)hi - lo);
-    double out = std::trunc(v * k);
+    double out = std::trunc(hi == lo ? v * 255.0 : v * 255.0 / ((double)hi - lo));
     if (!(out >= 0))
         out = 0;
     if (out > 255)
@@ -548,4 +549,29 @@ DidNamedPattern *NGK_FindPatternIndex(int32_t)
 
 void NGK_FreePatternIndexes()
 {
+}
+
+ImgColormap *NGK_ColorTableToColormap(const NgkImportRecord *r)
+{
+    if (!r || !r->table || r->table_count <= 0 || r->table_count > NGK_MAX_COLOUR_ENTRIES + 1)
+        return nullptr;
+    size_t n = (size_t)r->table_count;
+    uint8_t *levels = (uint8_t *)malloc(3 * n);
+    if (!levels)
+        return nullptr;
+    for (size_t i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++)
+            levels[k * n + i] = (uint8_t)map_direct(r, (uint32_t)r->table[i][k]);
+    void *values[3] = {levels, levels + n, levels + 2 * n};
+    const ImgAttr attrs[] = {
+        {IMG_CMAP_CHANNELS, 3},
+        {IMG_CMAP_BITS, 8},
+        {IMG_CMAP_VALUES_ENABLE, (intptr_t)n},
+        {IMG_CMAP_VALUES, (intptr_t)values},
+    };
+    ImgColormap *cmap = nullptr;
+    if (IMG_CreateColormap(&cmap, attrs, 4) != IMG_OK)
+        cmap = nullptr;
+    free(levels);
+    return cmap;
 }

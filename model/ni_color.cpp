@@ -3,8 +3,8 @@
 // always a name with an RGB value; nothing is ever removed from a table here.
 #include "ni_int.h"
 #include "cvt.h"
+#include "ngk_import.h"
 #include "rti.h"
-#include "ni_int.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -325,13 +325,18 @@ const char *NI_GetSelectColorName()
 
 int NI_GetSheetColormap(NI_Handle sheet, ImgColormap **out)
 {
+    ni_ok();
     if (out)
         *out = nullptr;
-    if (!sheet || ni_kind(sheet) != NI_KIND_SHEET || !out)
-        return 1;
-    // The colormap comes from the import record's colour table, which the
-    // CGM import fills; until a picture was read there is none.
-    return 1;
+    if (!out)
+        return ni_fail(NI_E_NULL_ARG);
+    if (!sheet || ni_kind(sheet) != NI_KIND_SHEET)
+        return ni_fail(NI_E_BAD_HANDLE);
+    const NgkImportRecord *r = static_cast<NiSheet *>(sheet)->import_record;
+    if (!r || !r->table || r->table_count <= 0)
+        return ni_fail(NI_E_NOT_FOUND);
+    *out = NGK_ColorTableToColormap(r);
+    return *out ? 0 : ni_fail(NI_E_NO_MEMORY);
 }
 
 // The METAFILE DESCRIPTION read by the callback; one read at a time.

@@ -22,6 +22,25 @@ TEST_F(NiAttrTest, PutLineDefinesTheColourInTheOwnersTable)
     free(out);
 }
 
+TEST_F(NiAttrTest, ColourTheTableCannotTakeIsNotKept)
+{
+    NiSheet *s = sheet(window());
+    NiColorTable *table = s->colors;
+    s->colors = nullptr;   // a table that refuses every colour
+    DidNamedColor teal = {"teal", 0, 128, 128};
+    QlLineProps line{};
+    line.color = &teal;
+    QlFillProps fill{};
+    fill.color = &teal;
+    fill.aux_color = &teal;
+    EXPECT_EQ(NI_PutLineAttributes(s, &line, 0x20), 0);   // colour
+    EXPECT_EQ(NI_PutFillAttributes(s, &fill, 0x20 | 0x100), 0);   // colour, auxiliary colour
+    s->colors = table;
+    EXPECT_EQ(s->line_defaults.color, nullptr);
+    EXPECT_EQ(s->fill_defaults.color, nullptr);
+    EXPECT_EQ(s->fill_defaults.aux_color, nullptr);
+}
+
 TEST_F(NiAttrTest, KindsWithoutTheBlock)
 {
     NiWindow *w = window();
