@@ -79,9 +79,12 @@ int NI_DrawFigure(DidDevice *dev, NiObject *o, int attribute_mode, int recoloure
 int NI_DrawSheetFrame(DidDevice *dev, NiWindow *w, NiSheet *s, DidNamedColor *background,
                       int attribute_mode);
 int NI_GetDecoration(NiObject *o, NiSheet **decoration);
-// Hatch definition words (30 i32 per definition) and the file's scaling factor.
-enum { NI_HATCH_WORDS = 30, NI_HATCH_MAX_LINES = 8, NI_HATCH_SLOTS = 16 };
-int NI_BuildHatchLines(QlPolyline *r, const int32_t *definition, float scale);
+// Hatch lines of a hatch style definition read from a file: its VDC values
+// are integers (vdc_type 0) or reals (1); scale is the file's scaling factor.
+enum { NI_HATCH_MAX_LINES = 8, NI_HATCH_SLOTS = 16 };
+struct CgmHatchStyleArgs;
+int NI_BuildHatchLines(QlPolyline *r, const CgmHatchStyleArgs *definition, int vdc_type,
+                       float scale);
 int NI_DrawHatchLines(DidDevice *dev, const QlPolyline *r, int attribute_mode);
 
 // ---- Outlines -------------------------------------------------------------------------------

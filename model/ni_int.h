@@ -22,6 +22,10 @@ struct NiContext {
     uint32_t         share_color_tables;
     uint32_t         cat_line_styles;
     uint32_t         scale_mode;         // 1 "abstract", 0 "metric"
+    // Library sheets bound to a window but kept out of its sheet list; freed
+    // with their window unless the list holds them by then.
+    NiSheet        **library_sheets;     // owned array, borrowed sheets
+    int32_t          library_count, library_capacity;
 };
 
 // The context while one exists, else null. Defined in ni_context.cpp only.
@@ -127,6 +131,8 @@ void     ni_apply_view(NiSheet *s, const NiView *v);
 void     ni_remove_view(NiSheet *s, const NiView *v);
 void     ni_bind_sheet_view(NiSheet *s, NiWindow *w, NiView *v);
 void     ni_free_default_profile();
+// Frees the unlisted library sheets bound to w (null: all of them and the array).
+void     ni_free_library_sheets(NiWindow *w);
 void     ni_default_line(QlLineProps *p, NiColorTable *t);
 void     ni_default_fill(QlFillProps *p, NiColorTable *t);
 int      ni_default_text(QlTextProps *p, NiColorTable *t);

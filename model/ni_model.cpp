@@ -35,6 +35,7 @@ void ni_free_model_tree(NiContext *c)
         ni_list_unlink(c->windows, w);
         NI_FreeWindow(w);
     }
+    ni_free_library_sheets(nullptr);
     if (c->default_sheet) {
         NiSheet *d = c->default_sheet;
         NI_DestroySheet(d);

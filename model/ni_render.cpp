@@ -8,6 +8,7 @@
 #include "ni_int.h"
 #include "did_text.h"
 #include "geo.h"
+#include "ngk_import.h"
 #include "ql_object.h"
 
 #include <cmath>
@@ -112,7 +113,12 @@ static int draw_decorations(DidDevice *, NiObject *)
 
 // ---- Hatch lines -----------------------------------------------------------------------------
 
-int NI_BuildHatchLines(QlPolyline *r, const int32_t *def, float scale)
+static float vdc_value(const CgmVdc &v, int vdc_type)
+{
+    return vdc_type == 1 ? (float)v.r : (float)v.i;
+}
+
+int NI_BuildHatchLines(QlPolyline *r, const CgmHatchStyleArgs *def, int vdc_type, float scale)
 {
     if (!r || !def || r->body.count < 3)
         return 1;
@@ -143,17 +149,17 @@ int NI_BuildHatchLines(QlPolyline *r, const int32_t *def, float scale)
     }
     c->outline_count = n;
     // A file may give any line count: more than 8 would run past the 16 slots.
-    int lines = def[12];
+    int lines = def->lines;
     if (lines < 0)
         lines = 0;
     if (lines > NI_HATCH_MAX_LINES)
         lines = NI_HATCH_MAX_LINES;
     float G = 0;
     for (int k = 0; k < lines; k++)
-        G += (float)def[13 + k];
-    float D = (float)def[10];
+        G += (float)def->gaps[k];
+    float D = vdc_value(def->duty_cycle, vdc_type);
     c->scale = G > 0 ? D / G * scale : r->line.width;
-    int directions = def[1] == 1 ? 2 : 1;
+    int directions = def->style == 1 ? 2 : 1;
     float period = D * scale;
     if (!(period > 0))
         return 0;
@@ -161,11 +167,13 @@ int NI_BuildHatchLines(QlPolyline *r, const int32_t *def, float scale)
     if (!outline)
         return ni_fail(NI_E_NO_MEMORY);
     for (int d = 0; d < directions; d++) {
-        float angle = std::atan2((float)def[d ? 8 : 4], (float)def[d ? 6 : 2]) * 57.295776f;
+        const CgmPoint &dir = d ? def->second : def->first;
+        float angle = std::atan2(vdc_value(dir.y, vdc_type), vdc_value(dir.x, vdc_type)) *
+                      57.295776f;
         float offset = 0;
         for (int k = 0; k < lines; k++) {
             if (k > 0 && G > 0)
-                offset += (float)def[13 + k - 1] / G * D * scale;
+                offset += (float)def->gaps[k - 1] / G * D * scale;
             for (int i = 0; i < n; i++)
                 outline[i] = DidPoint{r->body.points[i].x, r->body.points[i].y};
             DidPoint *segs = nullptr;
@@ -175,7 +183,7 @@ int NI_BuildHatchLines(QlPolyline *r, const int32_t *def, float scale)
             int slot = d * lines + k;
             c->segments[slot] = (float *)segs;     // x1, y1, x2, y2 per segment
             c->counts[slot] = count / 2;
-            c->line_types[slot] = (uint32_t)def[21 + k];
+            c->line_types[slot] = (uint32_t)def->line_types[k];
         }
     }
     free(outline);
@@ -209,11 +217,20 @@ int NI_DrawHatchLines(DidDevice *dev, const QlPolyline *r, int attribute_mode)
     return result;
 }
 
-// The hatch style definitions are kept in the sheet's import record, whose
-// layout belongs to the import; none is readable from here yet.
-static const int32_t *hatch_definition(NiSheet *, int32_t, float *)
+// The hatch style definition of a negative hatch index, kept in the sheet's
+// import record, with the record's VDC type and scaling factor.
+static const CgmHatchStyleArgs *hatch_definition(NiSheet *s, int32_t index, int *vdc_type,
+                                                 float *scale)
 {
-    return nullptr;
+    const NgkImportRecord *r = s ? s->import_record : nullptr;
+    if (!r || index >= 0 || index < -32)
+        return nullptr;
+    const CgmHatchStyleArgs *def = &r->attr.hatch_styles[-index - 1];
+    if (def->index != index)
+        return nullptr;
+    *vdc_type = r->header.vdc_type;
+    *scale = r->attr.metric_factor;
+    return def;
 }
 
 // ---- Text ------------------------------------------------------------------------------------
@@ -521,8 +538,10 @@ static int draw_lines(DidDevice *dev, NiObject *o, NiSheet *s, int mode, bool re
         r = draw();
     if (r && o->kind == NI_KIND_POLYLINE && (int32_t)f->hatch_index < 0 && f->interior_style == 4) {
         float scale = 1;
-        const int32_t *def = hatch_definition(s, (int32_t)f->hatch_index, &scale);
-        if (def && NI_BuildHatchLines(&o->body.polyline, def, scale) == 0)
+        int vdc_type = 0;
+        const CgmHatchStyleArgs *def =
+            hatch_definition(s, (int32_t)f->hatch_index, &vdc_type, &scale);
+        if (def && NI_BuildHatchLines(&o->body.polyline, def, vdc_type, scale) == 0)
             NI_DrawHatchLines(dev, &o->body.polyline, mode);
     }
     f->interior_style = style;
@@ -638,7 +657,9 @@ int NI_DrawPrimitive(DidDevice *dev, NiObject *o, int mode, NiPollFn poll, void 
         break;
     }
     case NI_KIND_TEXT:
-        r = NI_DrawText(dev, &o->body.text, mode, ni_draw.text_halos, o) == 0;
+        // An empty text has nothing to draw, which is no failure of the drawing.
+        r = !o->body.text.body.text || !o->body.text.body.text[0] ||
+            NI_DrawText(dev, &o->body.text, mode, ni_draw.text_halos, o) == 0;
         break;
     default:
         r = draw_lines(dev, o, s, mode, recoloured);

@@ -208,6 +208,66 @@ NiSheet *NI_NewSheet(const NiSheetProps *props)
     return s;
 }
 
+// ---- Unlisted library sheets ---------------------------------------------------------------
+
+static int find_library(const NiSheet *s)
+{
+    for (int i = 0; ni_ctx && i < ni_ctx->library_count; i++)
+        if (ni_ctx->library_sheets[i] == s)
+            return i;
+    return -1;
+}
+
+static int remember_library(NiSheet *s)
+{
+    if (!ni_ctx)
+        return 1;
+    if (find_library(s) >= 0)
+        return 0;
+    NiContext &c = *ni_ctx;
+    if (c.library_count == c.library_capacity) {
+        int cap = c.library_capacity ? 2 * c.library_capacity : 8;
+        auto *a = (NiSheet **)realloc(c.library_sheets, sizeof(NiSheet *) * (size_t)cap);
+        if (!a)
+            return 1;
+        c.library_sheets = a;
+        c.library_capacity = cap;
+    }
+    c.library_sheets[c.library_count++] = s;
+    return 0;
+}
+
+static void forget_library(const NiSheet *s)
+{
+    int i = find_library(s);
+    if (i < 0)
+        return;
+    NiContext &c = *ni_ctx;
+    c.library_sheets[i] = c.library_sheets[--c.library_count];
+}
+
+void ni_free_library_sheets(NiWindow *w)
+{
+    if (!ni_ctx)
+        return;
+    for (int i = ni_ctx->library_count - 1; i >= 0; i--) {
+        if (i >= ni_ctx->library_count)
+            continue;
+        NiSheet *s = ni_ctx->library_sheets[i];
+        if (w && s->window != w)
+            continue;
+        if (s->window && ni_list_contains(s->window->sheets, s))
+            forget_library(s);   // the window's list frees it
+        else
+            NI_DestroySheet(s);
+    }
+    if (!w) {
+        free(ni_ctx->library_sheets);
+        ni_ctx->library_sheets = nullptr;
+        ni_ctx->library_count = ni_ctx->library_capacity = 0;
+    }
+}
+
 int NI_AddSheetToWindow(NiWindow *w, NiSheet *s, NiView *v)
 {
     if (!w || !s)
@@ -218,6 +278,8 @@ int NI_AddSheetToWindow(NiWindow *w, NiSheet *s, NiView *v)
     if (type == NI_SHEET_HOTSPOT && (w->options & NI_WIN_OPT_ONE_HOTSPOT_SHEET) &&
         NI_FindSheetOfType(w, NI_SHEET_HOTSPOT))
         return ni_fail(NI_E_HOTSPOT_SHEET);
+    if (type == NI_SHEET_LIBRARY && remember_library(s) != 0)
+        return ni_fail(NI_E_NO_MEMORY);
     s->window = w;
     if (type != NI_SHEET_LIBRARY)
         ni_list_append(w->sheets, s);
@@ -254,6 +316,7 @@ int NI_DestroySheet(NiSheet *s)
     QL_FreeTextProps(&s->text_defaults, QL_TEXT_ALL, 0);
     QL_FreeSymbolAttr(&s->symbol_defaults, QL_SYMATTR_ALL, 0);
     free_sheet_strings(&s->props, NI_SHEET_ALL);
+    forget_library(s);
     NiWindow *w = s->window;
     if (w && w->target_sheet == s) {
         w->target_sheet = nullptr;

@@ -111,6 +111,7 @@ int NI_FreeWindow(NiWindow *w)
 {
     if (!w || w->kind != NI_KIND_WINDOW)
         return 1;
+    ni_free_library_sheets(w);
     while (NiSheet *s = w->sheets.first) {
         ni_list_unlink(w->sheets, s);
         s->view = nullptr;

@@ -1,5 +1,6 @@
 // Outlines, compound figures, hatch lines and callouts.
 #include "ni_draw_fixture.h"
+#include "rti.h"
 
 namespace {
 
@@ -92,20 +93,20 @@ TEST_F(NiRenderTest, CompoundFigureDrawnOnceAsOneArea)
 TEST_F(NiRenderTest, HatchLinesStayInsideTheCache)
 {
     // A file's hatch definition asking for 20 lines: more than the cache holds.
-    int32_t def[NI_HATCH_WORDS] = {};
-    def[0] = -1;
-    def[1] = 1;          // cross-hatching
-    def[2] = 1;          // first direction (1, 0)
-    def[8] = 1;          // second direction (0, 1)
-    def[10] = 1;         // duty cycle
-    def[12] = 20;
-    for (int k = 0; k < 8; k++) {
-        def[13 + k] = 1;
-        def[21 + k] = 1;
+    CgmHatchStyleArgs def{};
+    def.index = -1;
+    def.style = 1;          // cross-hatching
+    def.first.x.i = 1;      // first direction (1, 0)
+    def.second.y.i = 1;     // second direction (0, 1)
+    def.duty_cycle.i = 1;
+    def.lines = 20;
+    for (int k = 0; k < CGM_HATCH_LINES; k++) {
+        def.gaps[k] = 1;
+        def.line_types[k] = 1;
     }
     NiObject *o = polyline({0, 0, 4, 0, 4, 4, 0, 4, 0, 0});
     QlPolyline &r = o->body.polyline;
-    ASSERT_EQ(NI_BuildHatchLines(&r, def, 1.0f), 0);
+    ASSERT_EQ(NI_BuildHatchLines(&r, &def, 0, 1.0f), 0);
     ASSERT_NE(r.hatch, nullptr);
     int used = 0;
     for (int i = 0; i < NI_HATCH_SLOTS; i++)
@@ -113,7 +114,7 @@ TEST_F(NiRenderTest, HatchLinesStayInsideTheCache)
     EXPECT_GT(used, 0);
     EXPECT_LE(used, NI_HATCH_SLOTS);
     float *kept = r.hatch->segments[0];
-    ASSERT_EQ(NI_BuildHatchLines(&r, def, 1.0f), 0);   // same outline: cache kept
+    ASSERT_EQ(NI_BuildHatchLines(&r, &def, 0, 1.0f), 0);   // same outline: cache kept
     EXPECT_EQ(r.hatch->segments[0], kept);
     NI_PrepareDevice(dev, s);
     EXPECT_EQ(NI_DrawHatchLines(dev, &r, 1), 1);

@@ -57,6 +57,27 @@ TEST_F(NiSheetTest, TypesAndTheHotspotLimit)
     EXPECT_EQ(NI_FindSheetOfType(w, NI_SHEET_HOTSPOT)->props.type, uint32_t(NI_SHEET_HOTSPOT));
 }
 
+// Unlisted library sheets die with their window, once, whoever freed what
+// before (the sanitizers report a leak or a second free).
+TEST_F(NiSheetTest, LibrarySheetsAreFreedWithTheirWindow)
+{
+    NiWindow *gone = window();
+    NiWindow *kept = window();
+    sheet(gone, NI_SHEET_LIBRARY, "with the window");
+    NiSheet *freed = sheet(gone, NI_SHEET_LIBRARY, "freed first");
+    NiSheet *listed = sheet(gone, NI_SHEET_LIBRARY, "listed later");
+    NiSheet *other = sheet(kept, NI_SHEET_LIBRARY, "other window");
+    ASSERT_NE(freed, nullptr);
+    ASSERT_NE(listed, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(NI_FreeSheet(freed), 0);
+    ni_list_append(gone->sheets, listed);   // as the symbol library lists its sheets
+    EXPECT_EQ(NI_DestroyWindow(gone), 0);
+    EXPECT_EQ(other->window, kept);
+    EXPECT_EQ(ni_ctx->library_count, 1);
+    sheet(kept, NI_SHEET_LIBRARY, "left for the end");   // freed by NI_Term
+}
+
 TEST_F(NiSheetTest, PropertiesByMask)
 {
     NiWindow *w = window();
