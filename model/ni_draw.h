@@ -79,6 +79,11 @@ int NI_DrawFigure(DidDevice *dev, NiObject *o, int attribute_mode, int recoloure
 int NI_DrawSheetFrame(DidDevice *dev, NiWindow *w, NiSheet *s, DidNamedColor *background,
                       int attribute_mode);
 int NI_GetDecoration(NiObject *o, NiSheet **decoration);
+// The symbol instances of an object's line-end decorations; an end without
+// one is left zero (no symbol). Answers 0.
+int NI_BuildDecorations(NiObject *o, QlSymbolInstance *start, QlSymbolInstance *end);
+// Widens the object's box by the boxes of its decoration symbols; 1 when it has none.
+int NI_AddDecorationExtent(NiObject *o);
 // Hatch lines of a hatch style definition read from a file: its VDC values
 // are integers (vdc_type 0) or reals (1); scale is the file's scaling factor.
 enum { NI_HATCH_MAX_LINES = 8, NI_HATCH_SLOTS = 16 };

@@ -4,6 +4,7 @@
 // text's box is left as it was.
 #include "did_text.h"
 #include "ni_int.h"
+#include "ni_draw.h"
 #include "ql_object.h"
 
 #include <cmath>
@@ -304,10 +305,20 @@ int ni_object_extent(NiObject *o, QlBox *box)
     return 0;
 }
 
-int ni_compute_object_box(NiObject *o, float scale)
+int NI_AddDecorationExtent(NiObject *o)
 {
-    if (!o)
+    QlBox *b = o ? ni_object_box(o) : nullptr;
+    QlSymbolInstance ends[2];
+    if (!b || !NI_GetDecoration(o, nullptr) || NI_BuildDecorations(o, &ends[0], &ends[1]) != 0)
         return 1;
+    for (const QlSymbolInstance &d : ends)
+        if (d.body.symbol)
+            *b = unite(*b, d.box);
+    return 0;
+}
+
+static int geometry_box(NiObject *o, float scale)
+{
     switch (o->kind) {
     case NI_KIND_CALLOUT:    return QL_CalloutExtent(o->body.callout) ? 0 : 1;
     case NI_KIND_CELLARRAY:  return QL_CellArrayExtent(o->body.cell) ? 0 : 1;
@@ -321,6 +332,14 @@ int ni_compute_object_box(NiObject *o, float scale)
     case NI_KIND_BEZIER:     return QL_BezierExtent(&o->body.bezier) ? 0 : 1;
     default:                 return 1;
     }
+}
+
+int ni_compute_object_box(NiObject *o, float scale)
+{
+    if (!o || geometry_box(o, scale) != 0)
+        return 1;
+    NI_AddDecorationExtent(o);
+    return 0;
 }
 
 int NI_UpdateExtent(NI_Handle h)

@@ -104,11 +104,141 @@ int NI_GetDecoration(NiObject *o, NiSheet **decoration)
     return 1;
 }
 
-// The decoration field names a symbol definition sheet; drawing it needs the
-// symbol library's instance drawing, which is not there yet: none is drawn.
-static int draw_decorations(DidDevice *, NiObject *)
+static QlSymbolInstance decoration_at(const QlLineProps &l, NiGroup *group, float x, float y,
+                                      float angle)
 {
-    return 1;
+    QlSymbolInstance r{};
+    r.body.symbol = l.decoration;
+    r.body.x = x;
+    r.body.y = y;
+    r.body.sx = r.body.sy = l.decoration_scale;
+    float c = std::cos(angle), s = std::sin(angle);
+    r.body.base_x = c;
+    r.body.base_y = s;
+    r.body.up_x = -s;
+    r.body.up_y = c;
+    r.attr.color = l.color;
+    r.group = group;
+    NI_UpdateSymbolExtent(&r);
+    return r;
+}
+
+// Angles of the two ends of a point list; false when every point equals the end's.
+static bool line_end_angles(const QlPoint *p, int n, float *start, float *end)
+{
+    int i = 1;
+    while (i < n && p[i].x == p[0].x && p[i].y == p[0].y)
+        i++;
+    if (i >= n)
+        return false;
+    *start = std::atan2(p[0].y - p[i].y, p[0].x - p[i].x);
+    int j = n - 2;
+    while (j >= 0 && p[j].x == p[n - 1].x && p[j].y == p[n - 1].y)
+        j--;
+    *end = std::atan2(p[n - 1].y - p[j].y, p[n - 1].x - p[j].x);
+    return true;
+}
+
+int NI_BuildDecorations(NiObject *o, QlSymbolInstance *start, QlSymbolInstance *end)
+{
+    if (start)
+        *start = QlSymbolInstance{};
+    if (end)
+        *end = QlSymbolInstance{};
+    if (!start || !end || !NI_GetDecoration(o, nullptr))
+        return 0;
+    const QlLineProps &l = *line_props(o);
+    NiGroup *group = ni_object_group(o);
+    float x0, y0, x1, y1, a0, a1;
+    switch (o->kind) {
+    case NI_KIND_ARC: {
+        const QlArcBody &b = o->body.arc.body;
+        float t0, t1;
+        QL_EllipseArcAngles(DidPoint{b.sx - b.cx, b.sy - b.cy}, DidPoint{b.ex - b.cx, b.ey - b.cy},
+                            b.rotation, b.r1, b.r2, &t0, &t1);
+        x0 = b.sx, y0 = b.sy, x1 = b.ex, y1 = b.ey;
+        a0 = t0 - 1.570795f + b.rotation;
+        a1 = t1 + 1.570795f + b.rotation;
+        break;
+    }
+    case NI_KIND_BEZIER: {
+        const QlBezierBody &b = o->body.bezier.body;
+        if (!b.nodes || b.count < 1)
+            return 0;
+        const QlBezierNode &f = b.nodes[0], &e = b.nodes[b.count - 1];
+        x0 = f.x, y0 = f.y, x1 = e.x, y1 = e.y;
+        a0 = std::atan2(f.y - f.out_y, f.x - f.out_x);
+        a1 = std::atan2(e.y - e.in_y, e.x - e.in_x);
+        break;
+    }
+    default: {
+        const QlPolylineBody *b = o->kind == NI_KIND_CALLOUT
+                                      ? (o->body.callout ? &o->body.callout->body.leader : nullptr)
+                                      : &o->body.polyline.body;
+        if (!b || !b->points || b->count < 2 || !line_end_angles(b->points, b->count, &a0, &a1))
+            return 0;
+        x0 = b->points[0].x, y0 = b->points[0].y;
+        x1 = b->points[b->count - 1].x, y1 = b->points[b->count - 1].y;
+        break;
+    }
+    }
+    if (l.decoration_pos & 1)
+        *start = decoration_at(l, group, x0, y0, a0);
+    if (l.decoration_pos & 2)
+        *end = decoration_at(l, group, x1, y1, a1);
+    return 0;
+}
+
+// What the walk hands on to the symbols of line-end decorations.
+struct DecorationWalk {
+    NiPollFn     poll;
+    void        *poll_arg;
+    uint32_t     options;
+    NiDrawFilter filter;
+    void        *filter_arg;
+    NiDrawHook   hook;
+    int          selection_mode;
+    NiObject    *instance;        // the symbol instance being drawn, or null
+};
+
+// Draws the decorations as temporary symbol instances of the object's sheet;
+// 0 when one cannot be made.
+static int draw_decorations(DidDevice *dev, NiObject *o, bool recoloured, const DecorationWalk &k)
+{
+    QlSymbolInstance ends[2];
+    if (!NI_GetDecoration(o, nullptr) || NI_BuildDecorations(o, &ends[0], &ends[1]) != 0)
+        return 1;
+    NiSheet *s = ni_owner_sheet(o);
+    if (!s || !ni_ctx)
+        return 0;
+    int r = 1;
+    for (QlSymbolInstance &d : ends) {
+        if (!d.body.symbol)
+            continue;
+        if (recoloured) {
+            int mode = 0;
+            int32_t rgb[3] = {0, 0, 0};
+            DID_GetColorOverride(dev, &mode, rgb);
+            DidNamedColor *e = nullptr;
+            NiColorTable *t = s->window ? s->window->colors : nullptr;
+            d.attr.color = t && DID_FindColorByValue(t, rgb[0], rgb[1], rgb[2], &e) ? e : nullptr;
+        }
+        NiObject *tmp = nullptr;
+        if (NI_MakeObject(ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_SYMBOL, &d, 1, &tmp) != 0) {
+            r = 0;
+            break;
+        }
+        tmp->owner = s;   // owned by the sheet, kept out of its list
+        NI_DrawSymbolInstance(dev, tmp, k.poll, k.poll_arg, k.options, k.filter, k.filter_arg,
+                              k.hook, k.selection_mode);
+        NI_FreeObject(tmp);
+    }
+    if (k.instance) {   // back to the enclosing symbol's transform
+        const QlSymbolBody &b = k.instance->body.symbol.body;
+        NI_ApplySymbolTransform(dev, k.instance);
+        DID_SetTextTransformOverride(b.up_x, b.up_y, b.base_x, b.base_y, 1);
+    }
+    return r;
 }
 
 // ---- Hatch lines -----------------------------------------------------------------------------
@@ -504,11 +634,12 @@ int NI_DrawSheetFrame(DidDevice *dev, NiWindow *w, NiSheet *s, DidNamedColor *bg
 // ---- One object ------------------------------------------------------------------------------
 
 // Draws the line kinds; 1 drawn, 0 failed.
-static int draw_lines(DidDevice *dev, NiObject *o, NiSheet *s, int mode, bool recoloured)
+static int draw_lines(DidDevice *dev, NiObject *o, NiSheet *s, int mode, bool recoloured,
+                      const DecorationWalk &k)
 {
     if (o->figure_mark != 0 && o->kind != NI_KIND_POLYGON) {
         NI_DrawFigure(dev, o, mode, recoloured);
-        return draw_decorations(dev, o);
+        return draw_decorations(dev, o, recoloured, k);
     }
     QlLineProps *l = line_props(o);
     QlFillProps *f = fill_props(o);
@@ -547,15 +678,13 @@ static int draw_lines(DidDevice *dev, NiObject *o, NiSheet *s, int mode, bool re
     f->interior_style = style;
     if (o->kind == NI_KIND_POLYGON || !r)
         return r;
-    return draw_decorations(dev, o);
+    return draw_decorations(dev, o, recoloured, k);
 }
 
 int NI_DrawPrimitive(DidDevice *dev, NiObject *o, int mode, NiPollFn poll, void *poll_arg,
                      uint32_t options, NiDrawFilter filter, void *filter_arg, NiDrawHook hook,
                      DidNamedColor *sel, int selection_mode, NiObject *instance)
 {
-    (void)poll;
-    (void)poll_arg;
     if (hook)
         hook();
     if (!dev || !o || !NI_IsGraphicKind(o->kind) || (o->state & NI_STATE_HIDDEN))
@@ -640,10 +769,12 @@ int NI_DrawPrimitive(DidDevice *dev, NiObject *o, int mode, NiPollFn poll, void 
         return 1;
     }
     int inside = ni_draw.inside_symbol;
+    const DecorationWalk walk{poll, poll_arg, options, filter, filter_arg,
+                              hook, selection_mode, inside ? instance : nullptr};
     int r = 0;
     switch (o->kind) {
     case NI_KIND_CALLOUT:
-        r = NI_DrawCallout(dev, recoloured, o, mode) ? draw_decorations(dev, o) : 0;
+        r = NI_DrawCallout(dev, recoloured, o, mode) ? draw_decorations(dev, o, recoloured, walk) : 0;
         break;
     case NI_KIND_CELLARRAY:
     case NI_KIND_TILEARRAY:
@@ -662,7 +793,7 @@ int NI_DrawPrimitive(DidDevice *dev, NiObject *o, int mode, NiPollFn poll, void 
             NI_DrawText(dev, &o->body.text, mode, ni_draw.text_halos, o) == 0;
         break;
     default:
-        r = draw_lines(dev, o, s, mode, recoloured);
+        r = draw_lines(dev, o, s, mode, recoloured, walk);
         break;
     }
     if (r && (((o->state & NI_STATE_SELECTED) && selection_mode == 0) ||

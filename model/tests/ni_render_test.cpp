@@ -163,3 +163,93 @@ TEST_F(NiRenderTest, PlaceholderSheetDrawsItsFrame)
         frame = frame || (call.slot == 32 && call.args[0] == 8);
     EXPECT_TRUE(frame);     // the extent with both diagonals
 }
+
+TEST_F(NiRenderTest, DecorationsSitOnTheLineEnds)
+{
+    NiSheet *lib = sheet(w, NI_SHEET_LIBRARY, "arrow");
+    const float pi = 3.14159265f;
+    struct Case {
+        const char *name;
+        std::vector<float> xy;
+        uint32_t pos;
+        bool start, end;
+        float x0, y0, a0, x1, y1, a1;
+    } cases[] = {
+        {"both ends", {0, 0, 2, 0, 2, 3}, 3, true, true, 0, 0, pi, 2, 3, pi / 2},
+        {"repeated first point", {1, 1, 1, 1, 1, 3}, 1, true, false, 1, 1, -pi / 2, 0, 0, 0},
+        {"end only", {0, 0, -2, 0}, 2, false, true, 0, 0, 0, -2, 0, pi},
+        {"closed: none", {0, 0, 2, 0, 2, 2, 0, 0}, 3, false, false, 0, 0, 0, 0, 0, 0},
+        {"uniform: none", {0, 0, 2, 0}, 4, false, false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QlPolyline r{};
+        int n = int(c.xy.size() / 2);
+        QL_PointsFrom2D(&r.body.points, n, c.xy.data());
+        r.body.count = n;
+        r.line.decoration = lib;
+        r.line.decoration_scale = 2.5f;
+        r.line.decoration_pos = c.pos;
+        r.line.color = colour("red");
+        NiObject o{};
+        o.kind = NI_KIND_POLYLINE;
+        o.body.polyline = r;
+        QlSymbolInstance start, end;
+        EXPECT_EQ(NI_BuildDecorations(&o, &start, &end), 0);
+        EXPECT_EQ(start.body.symbol != nullptr, c.start);
+        EXPECT_EQ(end.body.symbol != nullptr, c.end);
+        struct { const QlSymbolInstance &d; float x, y, a; } ends[] = {
+            {start, c.x0, c.y0, c.a0}, {end, c.x1, c.y1, c.a1}};
+        for (auto &e : ends) {
+            if (!e.d.body.symbol)
+                continue;
+            EXPECT_EQ(e.d.body.symbol, lib);
+            EXPECT_FLOAT_EQ(e.d.body.x, e.x);
+            EXPECT_FLOAT_EQ(e.d.body.y, e.y);
+            EXPECT_FLOAT_EQ(e.d.body.sx, 2.5f);
+            EXPECT_NEAR(e.d.body.base_x, std::cos(e.a), 1e-6);
+            EXPECT_NEAR(e.d.body.base_y, std::sin(e.a), 1e-6);
+            EXPECT_NEAR(e.d.body.up_x, -std::sin(e.a), 1e-6);
+            EXPECT_NEAR(e.d.body.up_y, std::cos(e.a), 1e-6);
+            EXPECT_EQ(e.d.attr.color, colour("red"));
+        }
+        free(r.body.points);
+    }
+}
+
+TEST_F(NiRenderTest, DecorationSymbolsAreDrawnAndTheTransformComesBack)
+{
+    NiSheet *lib = sheet(w, NI_SHEET_LIBRARY, "arrow");
+    NiObject *head = polyline({0, 0, -1, 0.5f, -1, -0.5f, 0, 0}, lib);
+    NiObject *line = polyline({-3, 0, 3, 0});
+    QlLineProps deco{};
+    deco.decoration = lib;
+    deco.decoration_scale = 1;
+    deco.decoration_pos = 3;
+    ASSERT_EQ(NI_PutLineAttributes(line, &deco, 0x100 | 0x200 | 0x400), 0);
+    ASSERT_EQ(NI_PrepareDraw(dev, s, 0, nullptr, nullptr, 0xFFFFFFFFu), 0);
+    DidMatrix before = *dev->current;
+    rec.calls.clear();
+    EXPECT_EQ(NI_DrawDispatch(dev, line, 0, 1, nullptr, nullptr, nullptr, nullptr, 0xFFFFFFFFu,
+                              nullptr, nullptr, nullptr),
+              NI_DRAW_DONE);
+    int line_draws = 0, head_draws = 0;
+    for (const DidCall &c : rec.calls) {
+        line_draws += c.slot == 32 && c.ptr == line->body.polyline.body.points;
+        head_draws += c.slot == 32 && c.ptr == head->body.polyline.body.points;
+    }
+    EXPECT_EQ(line_draws, 1);
+    EXPECT_EQ(head_draws, 2);   // one arrow head at each end
+    // The line's box holds both heads: x from -3 - 0 to 3 + 0, y -0.5..0.5.
+    NI_ComputeSheetExtent(lib);
+    ASSERT_EQ(NI_UpdateExtent(line), 0);
+    const QlBox &box = line->body.polyline.box;
+    EXPECT_FLOAT_EQ(box.xmin, -3);
+    EXPECT_FLOAT_EQ(box.xmax, 3);
+    EXPECT_FLOAT_EQ(box.ymin, -0.5f);
+    EXPECT_FLOAT_EQ(box.ymax, 0.5f);
+    const DidMatrix &after = *dev->current;
+    for (float DidMatrix::*f : {&DidMatrix::a, &DidMatrix::b, &DidMatrix::c, &DidMatrix::d,
+                                &DidMatrix::e, &DidMatrix::f})
+        EXPECT_FLOAT_EQ(after.*f, before.*f);
+}
