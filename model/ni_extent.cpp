@@ -171,8 +171,10 @@ int QL_ComputeTextExtent(QlText *r)
         return 0;
     QlText *lines = nullptr;
     int count = 0;
-    if (!DID_SplitTextLines(nullptr, r, &lines, &count) || !lines)
+    if (!DID_SplitTextLines(nullptr, r, &lines, &count))
         return 0;
+    if (!lines)   // one line: the text itself
+        return count == 1 ? DID_TextExtent(r, &r->box) : 0;
     int ok = 1;
     if (count == 1) {
         ok = DID_TextExtent(&lines[0], &r->box);

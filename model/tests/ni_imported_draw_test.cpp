@@ -179,6 +179,26 @@ TEST_F(NiImportedDrawTest, HatchDefinitionOfTheFileFillsTheArea)
     }
 }
 
+TEST_F(NiImportedDrawTest, ImportedTextIsMeasured)
+{
+    if (!has_fonts)
+        GTEST_SKIP() << "no DejaVu Sans";
+    Meta m;
+    m.pic().body();
+    m.el(5, 15, i16(20));                                              // CHARACTER HEIGHT 20
+    m.el(4, 4, cat({i16(100), i16(200), i16(1), str_param("Hello")}));   // TEXT at (100, 200)
+    m.endpic();
+    ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0);
+    ASSERT_EQ(sheet->objects.count, 1);
+    const QlBox &b = sheet->objects.first->body.text.box;
+    EXPECT_NEAR(b.xmin, 100, 5);
+    EXPECT_GT(b.xmax, b.xmin + 40);    // five letters of height 20
+    EXPECT_LE(b.ymin, 200);
+    EXPECT_GT(b.ymax, 210);
+    NI_ComputeSheetExtent(sheet);
+    EXPECT_GE(sheet->extent.xmax, b.xmax);
+}
+
 // ---- The corpus ----------------------------------------------------------------------------------
 
 namespace {

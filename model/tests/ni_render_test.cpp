@@ -253,3 +253,13 @@ TEST_F(NiRenderTest, DecorationSymbolsAreDrawnAndTheTransformComesBack)
                                 &DidMatrix::e, &DidMatrix::f})
         EXPECT_FLOAT_EQ(after.*f, before.*f);
 }
+
+TEST_F(NiRenderTest, EmptyTextIsDrawnAsNothing)
+{
+    NiObject *t = text(u"", 0, 0);
+    rec.calls.clear();
+    EXPECT_EQ(NI_DrawDispatch(dev, t, 0, 0, nullptr, nullptr, nullptr, nullptr, 0xFFFFFFFFu,
+                              nullptr, nullptr, nullptr),
+              NI_DRAW_DONE);
+    EXPECT_EQ(rec.count(32) + rec.count(52) + rec.count(10), 0);
+}
