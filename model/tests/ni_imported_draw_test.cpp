@@ -70,6 +70,18 @@ protected:
         NI_SetViewStale(window, 1);
     }
 
+    // A new visible base sheet of the window.
+    NiSheet *visible_sheet()
+    {
+        NiSheetProps p{};
+        p.type = NI_SHEET_BASE;
+        p.scale = 1;
+        p.visible = 1;
+        NiSheet *s = nullptr;
+        EXPECT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+        return s;
+    }
+
     std::map<int, int> primitive_counts(size_t from = 0) const
     {
         std::map<int, int> out;
@@ -132,12 +144,8 @@ TEST_F(NiImportedDrawTest, HatchDefinitionOfTheFileFillsTheArea)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        NiSheetProps p{};
-        p.type = NI_SHEET_BASE;
-        p.scale = 1;
-        p.visible = 1;
-        NiSheet *s = nullptr;
-        ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+        NiSheet *s = visible_sheet();
+        ASSERT_NE(s, nullptr);
         sheet->props.visible = 0;
         std::string f = file(hatched_square(c.real, c.side, c.duty, c.defined), "hatch.cgm");
         ASSERT_EQ(NI_LoadCgm(f.c_str(), s, nullptr, nullptr), 0);
@@ -322,12 +330,8 @@ TEST_F(NiImportedDrawTest, EveryLoadedCorpusFileDrawsItsObjects)
             files.push_back(f);
             ASSERT_TRUE(vt_corpus_gunzip(path, f));
         }
-        NiSheetProps p{};
-        p.type = NI_SHEET_BASE;
-        p.scale = 1.0f;
-        p.visible = 1;
-        NiSheet *s = nullptr;
-        ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+        NiSheet *s = visible_sheet();
+        ASSERT_NE(s, nullptr);
         if (NI_LoadCgm(f.c_str(), s, nullptr, nullptr) != 0) {   // the import's tests cover these
             NI_FreeSheet(s);
             continue;
