@@ -124,6 +124,15 @@ int NC_BuildProfileDescription(char **text, int *profileKind);   // heap text
 int NC_ThinPolylinePoints(NI_Handle window, float *points, int *count, int tolerance);
 int NC_ProcessPendingEvents();
 
+// Grows the box (c0, c1) to take in the box (c2, c3); corners lower-left first.
+void NC_UnionBox(float c0[2], float c1[2], const float c2[2], const float c3[2]);
+// Centre of rotation and scaling of selected objects: 1 with the point, else 0.
+int  NC_GetObjectAnchor(NI_Handle object, float point[2]);
+int  NC_GetObjectsAnchor(const NI_Handle *objects, int count, float point[2]);
+// Shows the group's popup menu at the pointer in the target core window; 1 when shown.
+int  NC_PopupGroupMenu(NI_Handle sheet, const char *groupId, const char *title,
+                       const char *const *labels, const char *const *commands, int count);
+
 int NC_ZoomToGroups(NI_Handle window, const char *sheetName, const char *const *groupIds,
                     int redisplay);
 int NC_ZoomToSelection(NI_Handle window);
@@ -131,6 +140,7 @@ int NC_ZoomToSelection(NI_Handle window);
 // From later parts of the core and the editing layer.
 int       NC_GetGroupViewContext(NI_Handle group, float corner1[2], float corner2[2]);
 NI_Handle NC_GetSheetTargetGroup(NI_Handle sheet);
+int       NC_SheetHasTargetGroup(NI_Handle sheet);   // 1 when a group is open for editing
 int       NC_GetTargetObjects(NI_Handle window, int mode, NI_Handle **objects);   // count
 int       NC_TransformView(NI_Handle window, const char *viewName, int dialog, const float *scale,
                            const float *xOffset, const float *yOffset);
