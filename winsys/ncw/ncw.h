@@ -146,6 +146,29 @@ void      NCW_SetMainAppHwnd(NcWindowId native);                     // 13
 int       NCW_GetClientExtent(HWND window, int *width, int *height);
 void      NCW_FormatGeometry(int x, int y, char *out);   // "+%i+%i", at least 24 bytes
 
+// ---- Placing new windows ------------------------------------------------------------------------
+// The sender's placement values, on its stack for the duration of the request.
+struct NcwPlacementBlock {
+    HINSTANCE instance;
+    HWND      startup;
+    int       height, width, y, x;   // outer size and position in screen pixels
+    intptr_t  request;               // the first argument of the placement: the window name
+};
+// Sent with NCW_MSG_PLACE_WINDOW to the start-up window; the receiver copies what it keeps.
+struct NcwPlacementRequest {
+    NcWindowSettings  *settings;
+    NcwPlacementBlock *block;
+};
+// Position and size in a work area of the given size: the settings' values
+// where given (x, y >= 0; width, height >= 1), else defaults, kept inside.
+void      NCW_ComputePlacement(int workWidth, int workHeight, const NcWindowSettings *settings,
+                               NcwPlacementBlock *block);
+intptr_t  NCW_PlaceWindow(intptr_t request, intptr_t unused, intptr_t *target,
+                          NcWindowSettings *settings);                         // slot 105
+// The start-up window's answer to a placement request: a viewer window at the
+// placement, attached as a core window that becomes the target; its id, or 0.
+NI_Handle NCW_OnPlaceRequest(HWND startup, const NcwPlacementRequest *place);
+
 // ---- Drawing ------------------------------------------------------------------------------
 enum { NCW_DRAWABLE_WINDOW = 0, NCW_DRAWABLE_ALTERNATE = 5 };
 void NCW_BeginDraw(NI_Handle window, int drawable);                                 // slot 81

@@ -75,6 +75,7 @@ void NCW_InstallWindowSystem()
     t.window_changed = NCW_WindowChanged;
     t.undo_recorded = undo_recorded;
     t.show_menu_dialog = NCW_ShowMenuDialog;
+    t.place_window = NCW_PlaceWindow;
 }
 
 void NCW_InstallAppWindowOps()

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "nc_runtime.h"
+#include "ncw.h"
 
 #include "nc_start.h"
 #include "nc_state.h"
@@ -35,6 +36,13 @@ static LRESULT CALLBACK startup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (wp == CHECK_TIMER && !anything_left())
             PostQuitMessage(0);
         return 0;
+    case NCW_MSG_PLACE_WINDOW:   // a new core window: the viewer window
+        try {
+            return reinterpret_cast<LRESULT>(
+                NCW_OnPlaceRequest(hwnd, reinterpret_cast<const NcwPlacementRequest *>(lp)));
+        } catch (...) {
+            return 0;
+        }
     case WM_DESTROY:
         KillTimer(hwnd, CHECK_TIMER);
         startup_window = nullptr;
