@@ -146,6 +146,26 @@ void      NCW_SetMainAppHwnd(NcWindowId native);                     // 13
 int       NCW_GetClientExtent(HWND window, int *width, int *height);
 void      NCW_FormatGeometry(int x, int y, char *out);   // "+%i+%i", at least 24 bytes
 
+// ---- The about box ----------------------------------------------------------------------------
+// Sent with NCW_MSG_ABOUT; the sender frees it and its text after the send.
+struct NcwAboutRequest {
+    const char *productTitle;
+    int         kindCode;          // version component of the product
+    HWND        ownerWindow;       // set by the receiver
+    const char *dialogTitle;
+    char       *aboutText;         // heap; assembled by the receiver
+    void      (*buttonCallback)(int);   // for the dialog's first button; none from the core
+    intptr_t    argument;          // the caller's argument
+};
+// The request of the host kind's product; 0 (request cleared) for a host kind without one.
+int  NCW_FillAboutRequest(int host, intptr_t argument, NcwAboutRequest *request);
+void NCW_About(NI_Handle window, int argument);                                   // slot 0
+// The product's notice, title and version line; 1, 0 without a product title.
+int  NCW_FormatAboutText(const NcwAboutRequest *request, char *text, size_t size);
+// Assembles the text into the request and shows it: the about dialog for the
+// plugin and control hosts, else a message box (nothing shown in batch mode).
+int  NCW_ShowAbout(HWND native, NcwAboutRequest *request);
+
 // ---- Placing new windows ------------------------------------------------------------------------
 // The sender's placement values, on its stack for the duration of the request.
 struct NcwPlacementBlock {

@@ -25,3 +25,4 @@ void  NCW_DestroyChildBars(NcwWindowRecord *native);
 void  NCW_FreePopupRecord(intptr_t word);
 int   NCW_CloseCommandLine();
 int   NCW_CloseHelp(HWND startup);
+int   NCW_ShowAboutDialog(HWND owner, NcwAboutRequest *request);

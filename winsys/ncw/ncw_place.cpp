@@ -86,6 +86,9 @@ static LRESULT CALLBACK viewer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case NCW_MSG_ABOUT:
+            NCW_ShowAbout(hwnd, reinterpret_cast<NcwAboutRequest *>(lp));
+            return 0;
         case WM_ERASEBKGND:
             return 1;   // the paint clears to the window's background
         case WM_SIZE: {

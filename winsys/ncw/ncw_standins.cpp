@@ -35,3 +35,9 @@ int NCW_CloseHelp(HWND)
 {
     return 0;
 }
+
+// The about dialog of the plugin and control hosts: not available yet.
+int NCW_ShowAboutDialog(HWND, NcwAboutRequest *)
+{
+    return 0;
+}

@@ -76,6 +76,7 @@ void NCW_InstallWindowSystem()
     t.undo_recorded = undo_recorded;
     t.show_menu_dialog = NCW_ShowMenuDialog;
     t.place_window = NCW_PlaceWindow;
+    t.about = NCW_About;
 }
 
 void NCW_InstallAppWindowOps()

@@ -20,7 +20,10 @@ struct NcwSeen {
     UINT        msg;
     WPARAM      wParam;
     LPARAM      lParam;
-    std::string text;   // the report text of WM_USER+30
+    std::string text;   // the report text of WM_USER+30, the product of WM_USER+140
+    NcwAboutRequest   about;   // copied while the send lasts; its texts are static
+    NcwPlacementBlock block;
+    NcWindowSettings *settings;
 };
 
 inline std::vector<NcwSeen> ncw_seen;   // messages the test windows received
@@ -37,9 +40,17 @@ inline LRESULT CALLBACK ncw_test_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     if (msg == WM_CLOSE || msg >= WM_USER) {
-        NcwSeen s = {msg, wp, lp, {}};
+        NcwSeen s = {msg, wp, lp, {}, {}, {}, nullptr};
         if (msg == NCW_MSG_REPORT_TEXT && lp)
             s.text = reinterpret_cast<const char *>(lp);
+        if (msg == NCW_MSG_ABOUT && lp)
+            s.about = *reinterpret_cast<NcwAboutRequest *>(lp);
+        if (msg == NCW_MSG_PLACE_WINDOW && lp) {
+            const auto *place = reinterpret_cast<NcwPlacementRequest *>(lp);
+            s.settings = place->settings;
+            if (place->block)
+                s.block = *place->block;
+        }
         ncw_seen.push_back(s);
         return 0;
     }

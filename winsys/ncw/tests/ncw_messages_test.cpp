@@ -1,6 +1,8 @@
 // Private messages from the core to the control window.
 #include "ncw_fixture.h"
 
+#include <cstring>
+
 #include "nc_control_event.h"
 
 namespace {
@@ -116,6 +118,67 @@ TEST_F(NcwMessages, UnansweredRequestsLeaveTheCoresValues)
     EXPECT_EQ(count(NCW_MSG_STATUS_TEXT), 0);
 }
 
+TEST_F(NcwMessages, AboutRequestCarriesTheProductOfTheHost)
+{
+    HWND h = native(20, 20, false);
+    NI_Handle w = core(h);
+    struct Case { int host; const char *product; int code; };
+    const Case cases[] = {
+        {4, "Halyx Vectoview Browser ActiveX Control", 7},
+        {3, "Halyx Vectoview Browser Netscape Plugin", 6},
+        {1, "Halyx Vectoview Runtime", 0},
+        {0, "Halyx Vectoview Author", 1},
+        {6, nullptr, 0},   // no product: nothing is sent
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        NC_SetHostKind(c.host);
+        ncw_seen.clear();
+        NC_WsAbout(w, 42);
+        if (!c.product) {
+            EXPECT_EQ(count(NCW_MSG_ABOUT), 0);
+            continue;
+        }
+        ASSERT_EQ(count(NCW_MSG_ABOUT), 1);
+        const NcwSeen &s = ncw_seen.back();
+        EXPECT_EQ(s.wParam, 0u);
+        EXPECT_STREQ(s.about.productTitle, c.product);
+        EXPECT_EQ(s.about.kindCode, c.code);
+        EXPECT_STREQ(s.about.dialogTitle, "About Halyx Vectoview");
+        EXPECT_EQ(s.about.argument, 42);
+        EXPECT_EQ(s.about.ownerWindow, nullptr);   // the receiver sets it
+        EXPECT_EQ(s.about.aboutText, nullptr);
+    }
+}
+
+TEST_F(NcwMessages, AboutTextIsAssembledForTheOwner)
+{
+    HWND h = native(20, 20, false);
+    NC_SetBatchMode(1);   // the message box answers without showing
+    struct Case { int host; int shown; const char *version; };
+    const Case cases[] = {
+        {1, 1, "Halyx Vectoview Runtime\nVersion 3.0.00 Built on "},
+        {0, 1, "Halyx Vectoview Author\nVersion 3.0.00 Built on "},
+        {4, 0, "Halyx Vectoview Browser ActiveX Control\nVersion 3.0.00 Built on "},   // dialog not there
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        NcwAboutRequest r{};
+        ASSERT_EQ(NCW_FillAboutRequest(c.host, 0, &r), 1);
+        NC_SetHostKind(c.host);
+        EXPECT_EQ(NCW_ShowAbout(h, &r), c.shown);
+        EXPECT_EQ(r.ownerWindow, h);
+        ASSERT_NE(r.aboutText, nullptr);
+        EXPECT_NE(strstr(r.aboutText, c.version), nullptr) << r.aboutText;
+        free(r.aboutText);
+    }
+    NcwAboutRequest none{};
+    EXPECT_EQ(NCW_FillAboutRequest(5, 0, &none), 0);
+    EXPECT_EQ(NCW_ShowAbout(h, &none), 0);
+    EXPECT_EQ(none.aboutText, nullptr);
+    NC_SetBatchMode(0);
+}
+
 TEST_F(NcwMessages, WithoutNativeWindowNothingIsSent)
 {
     NiWindow *bare = nullptr;
@@ -125,6 +188,8 @@ TEST_F(NcwMessages, WithoutNativeWindowNothingIsSent)
     EXPECT_FLOAT_EQ(zoom, 0.0f);
     EXPECT_EQ(NC_WsRaiseWindow(bare), 0);
     EXPECT_EQ(NC_WsSetPromptIndicator(bare, 1), 0);
+    NC_SetHostKind(4);
+    NC_WsAbout(bare, 0);
     EXPECT_TRUE(ncw_seen.empty());
 }
 
