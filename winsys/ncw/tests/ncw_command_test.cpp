@@ -1,0 +1,178 @@
+// The whole road through the command interpreter: "openwindow" asks the
+// start-up window for a viewer window, "openfile" reads a drawing into it,
+// fitted to the line, the paint puts it where the view matrix predicts, and
+// "zoom -in" moves it as the new matrix predicts.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "bsh.h"
+#include "nc_command.h"
+#include "nc_options.h"
+#include "nc_state.h"
+#include "ngcmd.h"
+#include "nc_view.h"
+
+#include "ncw_fixture.h"
+
+namespace {
+
+// A LINE from (10, 20) to (30, 40) in a (0, 0)-(100, 100) VDC extent.
+const char kDrawing[] = "BEGMF \"line\";\n"
+                        "MFVERSION 1;\n"
+                        "MFELEMLIST \"DRAWINGPLUS\";\n"
+                        "VDCTYPE INTEGER;\n"
+                        "BEGPIC \"p\";\n"
+                        "VDCEXT (0,0) (100,100);\n"
+                        "BEGPICBODY;\n"
+                        "LINE (10,20) (30,40);\n"
+                        "ENDPIC;\n"
+                        "ENDMF;\n";
+
+LRESULT CALLBACK startup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == NCW_MSG_PLACE_WINDOW)
+        return reinterpret_cast<LRESULT>(
+            NCW_OnPlaceRequest(hwnd, reinterpret_cast<const NcwPlacementRequest *>(lp)));
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+class NcwCommands : public NcwTest {
+protected:
+    void SetUp() override
+    {
+        NcwTest::SetUp();
+        NC_SetHostKind(NC_HOST_RUNTIME);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = startup_proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "NcwTestStartup";
+        RegisterClassA(&wc);
+        startup_ = CreateWindowExA(0, wc.lpszClassName, "start", WS_OVERLAPPED, 0, 0, 0, 0,
+                                   nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(startup_, nullptr);
+        NCW_SetStartupWindow(startup_);
+        ASSERT_EQ(NI_CreateWindow(&main_), 0);
+        NC_SetMainWindow(main_);
+        ASSERT_EQ(NC_InitCommandInterp(NC_GetCommandTable(), 0), 1);
+        NC_SetCommandContext(NC_CTX_HOST);
+        NC_SetTargetWindow(main_);
+
+        char tmpl[] = "/tmp/ncw_commandsXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/line.cgm";
+        FILE *f = fopen(path_.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(kDrawing, f);
+        fclose(f);
+    }
+    void TearDown() override
+    {
+        if (viewer_ && IsWindow(viewer_))
+            SendMessageA(viewer_, WM_CLOSE, 0, 0);
+        BSH_Destroy(NC_GetCommandInterp());
+        NC_SetCommandInterp(nullptr);
+        NCW_SetStartupWindow(nullptr);
+        DestroyWindow(startup_);
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
+        NcwTest::TearDown();
+    }
+    int run(const std::string &line)
+    {
+        return NC_ExecuteCommand(NC_GetCommandInterp(), line.c_str());
+    }
+    static POINT predict(NI_Handle window, float x, float y)
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_VIEW_FIELDS),
+                  0);
+        POINT pt = {};
+        if (p) {
+            const DidMatrix &m = p->w2d;
+            pt = POINT{LONG(std::lround(m.a * x + m.c * y + m.e)),
+                       LONG(std::lround(m.b * x + m.d * y + m.f))};
+        }
+        NI_FreeWindowProperties(p, NI_WIN_VIEW_FIELDS);
+        return pt;
+    }
+    static float zoom_width(NI_Handle window)
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_ZOOM_WIDTH),
+                  0);
+        float z = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return z;
+    }
+    static bool dark_near(HWND h, POINT p)
+    {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if ((pixel(h, p.x + dx, p.y + dy) & 0xFF) < 0x80)
+                    return true;
+        return false;
+    }
+
+    HWND        startup_ = nullptr;
+    HWND        viewer_ = nullptr;
+    NiWindow   *main_ = nullptr;
+    std::string dir_, path_;
+};
+
+TEST_F(NcwCommands, OpenWindowOpenFileAndZoomIn)
+{
+    ASSERT_EQ(run("openwindow -window drawing -cgm -f " + path_), 1);
+    NI_Handle w = nullptr;
+    ASSERT_EQ(NC_GetTargetWindow(&w, nullptr), NC_WINDOW_VIEWER);
+    ASSERT_NE(w, main_);
+    viewer_ = NCW_WindowToHwnd(w);
+    ASSERT_NE(viewer_, nullptr);
+    NiSheet **sheets = nullptr;
+    int n = 0;
+    ASSERT_EQ(NI_GetWindowSheets(static_cast<NiWindow *>(w), &sheets, &n), 0);
+    free(sheets);
+    ASSERT_EQ(n, 1) << "the drawing was not opened";
+
+    // The line is y = x + 10; the off point lies well away from it, in view.
+    struct Case { const char *command; std::vector<DidPoint> on; DidPoint off; };
+    const Case cases[] = {
+        {nullptr, {{10, 20}, {20, 30}, {30, 40}}, {25, 25}},   // as opened: fitted to the line
+        // zoomed in about the centre (20, 30): the middle of the line stays in view
+        {"zoom -in", {{18, 28}, {20, 30}, {22, 32}}, {22, 27}},
+    };
+    RECT client = {};
+    GetClientRect(viewer_, &client);
+    float fitted = zoom_width(w);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command ? c.command : "opened");
+        if (c.command) {
+            ASSERT_EQ(run(c.command), 1);
+            EXPECT_FLOAT_EQ(zoom_width(w), fitted / NC_GetZoomIncrement());
+        }
+        UpdateWindow(viewer_);
+        pump();
+        for (const DidPoint &p : c.on) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            POINT d = predict(w, p.x, p.y);
+            EXPECT_TRUE(PtInRect(&client, d));
+            EXPECT_TRUE(dark_near(viewer_, d));
+        }
+        POINT off = predict(w, c.off.x, c.off.y);
+        EXPECT_TRUE(PtInRect(&client, off));
+        EXPECT_FALSE(dark_near(viewer_, off));
+    }
+}
+
+TEST_F(NcwCommands, OpenWindowWithoutStartupWindowOpensNothing)
+{
+    NCW_SetStartupWindow(nullptr);
+    EXPECT_EQ(run("openwindow -cgm -f " + path_), 1);   // the command still answers 1
+    NI_Handle w = nullptr;
+    NC_GetTargetWindow(&w, nullptr);
+    EXPECT_EQ(w, main_);
+}
+
+}  // namespace
