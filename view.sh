@@ -27,6 +27,17 @@ viewer=$root/build/wine/bin/vectoview.exe.so
 state=$root/build/wine/view-state   # its own Wine prefix: a test run may be using the other
 env=$root/cmake/wine-env.sh
 
+# The prefix's system font folder starts empty: give it the DejaVu fonts, as a
+# Windows system has fonts there.
+link_fonts() {
+    local fonts="$state/prefix/drive_c/windows/Fonts" f
+    [ -d "$fonts" ] || return 0
+    for f in /usr/share/fonts/truetype/dejavu/*.ttf; do
+        [ -e "$f" ] && ln -sf "$f" "$fonts/"
+    done
+    return 0
+}
+
 if [ -n "${DISPLAY:-}" ]; then
     mkdir -p "$state"
     if [ ! -f "$state/prefix/system.reg" ]; then
@@ -35,6 +46,7 @@ if [ -n "${DISPLAY:-}" ]; then
             </dev/null >/dev/null 2>&1
         WINEPREFIX="$state/prefix" /usr/lib/wine/wineserver -w
     fi
+    link_fonts
     rm -f "$state/display"   # run: keep the caller's display
     exec "$env" run "$state" "$viewer" "$file"
 fi
@@ -48,6 +60,7 @@ trap stop_all EXIT
 
 echo "no display: starting a private Xvfb..."
 "$env" start "$state"
+link_fonts
 "$env" run "$state" "$viewer" "$file" </dev/null &
 viewer_pid=$!
 

@@ -241,6 +241,10 @@ void     NCW_DestroyToolbar(NI_Handle window);
 typedef int (*NcwWindowlessEventFn)(NcControlEvent *event);
 void     NCW_SetWindowlessEventHandler(NcwWindowlessEventFn fn);
 
+// The Windows directory as a POSIX path (the fonts live in its "Fonts" folder);
+// 1 written, 0 when it cannot be had or does not fit.
+int NCW_GetUnixWindowsDir(char *buf, size_t cap);
+
 // The control's default line thickness and text height, {thickness, height};
 // 1 when both were in range (a value out of range is refused with a message box).
 int NC_SetDrawingDefaults(const char *const texts[2]);

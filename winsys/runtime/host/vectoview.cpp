@@ -7,6 +7,7 @@
 #include "nc_runtime.h"
 #include "ncw.h"
 
+#include "fnt_catalog.h"
 #include "nc_start.h"
 #include "nc_state.h"
 #include "ni.h"
@@ -67,6 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         fprintf(stderr, "vectoview: no window can be created (is there a display?)\n");
         return 1;
     }
+    FNT_SetWindowsDirQuery(NCW_GetUnixWindowsDir);   // the system font folder
     if (!NC_StartRuntime(instance, startup_window, commandLine, NC_HOST_RUNTIME)) {
         if (startup_window)
             NC_Exit(1, NC_HOST_RUNTIME);
