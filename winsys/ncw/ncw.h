@@ -183,10 +183,12 @@ struct NcwPlacementRequest {
 // where given (x, y >= 0; width, height >= 1), else defaults, kept inside.
 void      NCW_ComputePlacement(int workWidth, int workHeight, const NcWindowSettings *settings,
                                NcwPlacementBlock *block);
+// Sends the placement to the start-up window; the out word gets the window it
+// made, else the current target window.
 intptr_t  NCW_PlaceWindow(intptr_t request, intptr_t unused, intptr_t *target,
                           NcWindowSettings *settings);                         // slot 105
 // The start-up window's answer to a placement request: a viewer window at the
-// placement, attached as a core window that becomes the target; its id, or 0.
+// placement, attached as a core window (the active host window); its id, or 0.
 NI_Handle NCW_OnPlaceRequest(HWND startup, const NcwPlacementRequest *place);
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -56,16 +56,20 @@ intptr_t NCW_PlaceWindow(intptr_t request, intptr_t, intptr_t *target, NcWindowS
     block.request = request;
     NCW_ComputePlacement(work.right - work.left, work.bottom - work.top, settings, &block);
     int host = NC_GetHostKind();
+    LRESULT made = 0;
     if (host != 3 && host != 4 && block.startup) {
         // The receiver copies what it keeps; the record is the sender's again after the send.
         auto *place = new (std::nothrow) NcwPlacementRequest{settings, &block};
         if (place) {
-            SendMessageA(block.startup, NCW_MSG_PLACE_WINDOW, 1, reinterpret_cast<LPARAM>(place));
+            made = SendMessageA(block.startup, NCW_MSG_PLACE_WINDOW, 1,
+                                reinterpret_cast<LPARAM>(place));
             delete place;
         }
     }
-    NI_Handle current = nullptr;
-    NC_GetTargetWindow(&current, nullptr);
+    // The window the receiver made, else the current target (an unanswered request).
+    NI_Handle current = reinterpret_cast<NI_Handle>(made);
+    if (!current)
+        NC_GetTargetWindow(&current, nullptr);
     if (!target)
         return reinterpret_cast<intptr_t>(current);
     *target = reinterpret_cast<intptr_t>(current);
@@ -158,7 +162,8 @@ NI_Handle NCW_OnPlaceRequest(HWND, const NcwPlacementRequest *place)
     if (!window || !NC_GetWindowData(window)) {
         if (window) {
             NCW_SetWindowHandleProp(hwnd, nullptr);
-            NC_ReplaceTargetWindow(window, NC_GetMainWindow());
+            if (NC_GetActiveHost() == window)
+                NC_SetActiveHost(nullptr);
             NI_DestroyWindow(static_cast<NiWindow *>(window));
         }
         DestroyWindow(hwnd);

@@ -397,7 +397,7 @@ NI_Handle NCW_AttachChildWindow(NcWindowId native)
     if (NI_CreateWindow(&window) != 0 || !window)
         return nullptr;
     NCW_SetWindowHandleProp(static_cast<HWND>(native), window);
-    NC_SetTargetWindow(window);
+    NC_SetActiveHost(window);
     return window;
 }
 
@@ -473,7 +473,7 @@ NI_Handle NCW_AttachAppWindow(NcWindowId nativeId, NcWindowId drawingId, intptr_
     if (NI_CreateWindow(&window) != 0 || !window)
         return nullptr;
     NCW_SetWindowHandleProp(hwnd, window);
-    NC_SetTargetWindow(window);
+    NC_SetActiveHost(window);
     if (settings && (settings->x != -1 || settings->y != -1 || settings->width != -1 ||
                      settings->height != -1))
         NCW_ApplyWindowGeometry(hwnd, settings);

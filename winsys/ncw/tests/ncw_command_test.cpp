@@ -166,6 +166,24 @@ TEST_F(NcwCommands, OpenWindowOpenFileAndZoomIn)
     }
 }
 
+TEST_F(NcwCommands, NoTargetOpensTheWindowButLoadsNothing)
+{
+    ASSERT_EQ(run("openwindow -window side -notarget -cgm -f " + path_), 1);
+    NI_Handle target = nullptr;
+    NC_GetTargetWindow(&target, nullptr);
+    EXPECT_EQ(target, main_);
+    NiWindow *side = nullptr;
+    ASSERT_EQ(NI_LookupWindow("side", &side), 0);
+    ASSERT_NE(side, nullptr);
+    viewer_ = NCW_WindowToHwnd(side);
+    EXPECT_NE(viewer_, nullptr);
+    NiSheet **sheets = nullptr;
+    int n = -1;
+    ASSERT_EQ(NI_GetWindowSheets(side, &sheets, &n), 0);
+    free(sheets);
+    EXPECT_EQ(n, 0);
+}
+
 TEST_F(NcwCommands, OpenWindowWithoutStartupWindowOpensNothing)
 {
     NCW_SetStartupWindow(nullptr);

@@ -93,7 +93,7 @@ TEST_F(NcwPlace, RequestGoesToTheStartupWindowExceptInControlHosts)
 }
 
 // The answer to a placement: a visible viewer window at the placement, bound
-// to a new target window with records, closed through the core.
+// to a new model window with records (the active host), closed through the core.
 TEST_F(NcwPlace, ViewerWindowIsMadeAttachedAndClosed)
 {
     NC_SetHostKind(1);
@@ -110,11 +110,15 @@ TEST_F(NcwPlace, ViewerWindowIsMadeAttachedAndClosed)
     NcwPlacementRequest place = {&s, &b};
     NC_SetCommandContext(NC_CTX_HOST);
 
+    NiWindow *before = nullptr;
+    ASSERT_EQ(NI_CreateWindow(&before), 0);
+    NC_SetTargetWindow(before);
     NI_Handle w = NCW_OnPlaceRequest(nullptr, &place);
     ASSERT_NE(w, nullptr);
     NI_Handle target = nullptr;
     NC_GetTargetWindow(&target, nullptr);
-    EXPECT_EQ(target, w);
+    EXPECT_EQ(target, before);   // the command that asked decides the target
+    EXPECT_EQ(NC_GetActiveHost(), w);
     HWND h = NCW_WindowToHwnd(w);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(NCW_GetDrawingHwnd(w), h);

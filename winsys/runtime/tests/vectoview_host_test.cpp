@@ -136,19 +136,16 @@ TEST_F(Host, CgmPathOpensTheDrawingInAWindow)
     int w = r.right, ht = r.bottom;
     ASSERT_GT(w, 100);
     ASSERT_GT(ht, 100);
-    // Painted: the line through the centre is dark, the corners away from it are white.
-    DWORD centre = 0xFFFFFF;
-    for (int i = 0; i < 50 && centre != 0; i++) {   // until the first paint has arrived
-        centre = 0xFFFFFF;
-        for (int dy = -2; dy <= 2; dy++)
-            for (int dx = -2; dx <= 2; dx++)
-                centre = std::min<DWORD>(centre, screen_pixel(h, w / 2 + dx, ht / 2 + dy));
-        if (centre != 0)
-            Sleep(100);
-    }
-    EXPECT_EQ(centre, 0u);
+    // Painted: the corners away from the line are white, the line through the centre is dark.
+    for (int i = 0; i < 100 && screen_pixel(h, w / 8, ht / 8) != 0xFFFFFFu; i++)
+        Sleep(100);   // until the first paint has arrived
     EXPECT_EQ(screen_pixel(h, w / 8, ht / 8), 0xFFFFFFu);                      // upper left
     EXPECT_EQ(screen_pixel(h, w - w / 8, ht - ht / 8), 0xFFFFFFu);             // lower right
+    DWORD centre = 0xFFFFFF;
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++)
+            centre = std::min<DWORD>(centre, screen_pixel(h, w / 2 + dx, ht / 2 + dy));
+    EXPECT_EQ(centre, 0u);
     PostMessageA(h, WM_CLOSE, 0, 0);
     EXPECT_EQ(exit_code(), 0);
 }
