@@ -84,37 +84,6 @@ protected:
     {
         return NC_ExecuteCommand(NC_GetCommandInterp(), line.c_str());
     }
-    static POINT predict(NI_Handle window, float x, float y)
-    {
-        NiWindowProps *p = nullptr;
-        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_VIEW_FIELDS),
-                  0);
-        POINT pt = {};
-        if (p) {
-            const DidMatrix &m = p->w2d;
-            pt = POINT{LONG(std::lround(m.a * x + m.c * y + m.e)),
-                       LONG(std::lround(m.b * x + m.d * y + m.f))};
-        }
-        NI_FreeWindowProperties(p, NI_WIN_VIEW_FIELDS);
-        return pt;
-    }
-    static float zoom_width(NI_Handle window)
-    {
-        NiWindowProps *p = nullptr;
-        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_ZOOM_WIDTH),
-                  0);
-        float z = p ? p->zoom_width : 0;
-        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
-        return z;
-    }
-    static bool dark_near(HWND h, POINT p)
-    {
-        for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++)
-                if ((pixel(h, p.x + dx, p.y + dy) & 0xFF) < 0x80)
-                    return true;
-        return false;
-    }
 
     HWND        startup_ = nullptr;
     HWND        viewer_ = nullptr;

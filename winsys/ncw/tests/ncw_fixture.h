@@ -4,6 +4,9 @@
 #pragma once
 
 #include "vt_wine_gtest.h"
+
+#include <cmath>   // before windows.h: its min and max macros
+
 #include "ncw.h"
 
 #include <cstdlib>
@@ -162,6 +165,39 @@ protected:
         DeleteObject(bmp);
         DeleteDC(mem);
         return v;
+    }
+    // The world point on the device through the model window's matrix.
+    static POINT predict(NI_Handle window, float x, float y)
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_VIEW_FIELDS),
+                  0);
+        POINT pt = {};
+        if (p) {
+            const DidMatrix &m = p->w2d;
+            pt = POINT{LONG(std::lround(m.a * x + m.c * y + m.e)),
+                       LONG(std::lround(m.b * x + m.d * y + m.f))};
+        }
+        NI_FreeWindowProperties(p, NI_WIN_VIEW_FIELDS);
+        return pt;
+    }
+    // 1 when a pixel within one of p is dark.
+    static bool dark_near(HWND h, POINT p)
+    {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if ((pixel(h, p.x + dx, p.y + dy) & 0xFF) < 0x80)
+                    return true;
+        return false;
+    }
+    static float zoom_width(NI_Handle window)
+    {
+        NiWindowProps *p = nullptr;
+        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_ZOOM_WIDTH),
+                  0);
+        float z = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return z;
     }
     static void fill(HWND hwnd, COLORREF c)
     {

@@ -39,27 +39,6 @@ protected:
         const QlBox vdc = {0, 0, 100, 100};   // the drawing's VDC extent
         ASSERT_EQ(NI_GrowSheetExtent(s, &vdc), 0);
     }
-    // The world point on the device through the model window's matrix.
-    static POINT predict(NI_Handle window, float x, float y)
-    {
-        NiWindowProps *p = nullptr;
-        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_VIEW_FIELDS),
-                  0);
-        const DidMatrix &m = p->w2d;
-        POINT pt = {LONG(std::lround(m.a * x + m.c * y + m.e)),
-                    LONG(std::lround(m.b * x + m.d * y + m.f))};
-        NI_FreeWindowProperties(p, NI_WIN_VIEW_FIELDS);
-        return pt;
-    }
-    // 1 when a pixel within one of p is dark.
-    static bool dark_near(HWND h, POINT p)
-    {
-        for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++)
-                if ((pixel(h, p.x + dx, p.y + dy) & 0xFF) < 0x80)
-                    return true;
-        return false;
-    }
     void set_size(NI_Handle window, int w, int h)
     {
         NiWindowProps p = {};
@@ -68,15 +47,6 @@ protected:
         ASSERT_EQ(NI_PutWindowProperties(static_cast<NiWindow *>(window), &p,
                                          NI_WIN_PIXEL_WIDTH | NI_WIN_PIXEL_HEIGHT),
                   0);
-    }
-    static float zoom_width(NI_Handle window)
-    {
-        NiWindowProps *p = nullptr;
-        EXPECT_EQ(NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_ZOOM_WIDTH),
-                  0);
-        float z = p ? p->zoom_width : 0;
-        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
-        return z;
     }
 };
 
