@@ -69,11 +69,12 @@ protected:
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     }
-    // The viewer window of the program, waiting for it up to a bound.
+    // The viewer window of the program, waiting for it up to a bound. Its title
+    // tells it from the viewer windows that other test programs may show.
     HWND viewer_window()
     {
         for (int i = 0; i < 300; i++) {
-            HWND h = FindWindowA("VectoviewViewer", nullptr);
+            HWND h = FindWindowA("VectoviewViewer", "Vectoview Runtime - window");
             if (h && IsWindowVisible(h))
                 return h;
             Sleep(100);
@@ -115,8 +116,10 @@ TEST_F(Host, BatchCommandFileRuns)
     files_.push_back(marker);
     std::string commands = file("run.cmd", "touch " + marker + "\n");
     start({"-batch", "-commandfile", commands});
-    HWND h = viewer_window();   // no "-nowindow": an empty viewer window opens
+    HWND h = viewer_window();   // no "-nowindow": an empty viewer window opens first
     ASSERT_NE(h, nullptr);
+    for (int i = 0; i < 300 && access(marker.c_str(), F_OK) != 0; i++)
+        Sleep(100);             // the command file runs after the start-up windows
     EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "the command file did not run";
     PostMessageA(h, WM_CLOSE, 0, 0);
     EXPECT_EQ(exit_code(), 0);
@@ -128,14 +131,13 @@ TEST_F(Host, CgmPathOpensTheDrawingInAWindow)
     start({drawing});
     HWND h = viewer_window();
     ASSERT_NE(h, nullptr);
-    char title[256] = "";
-    GetWindowTextA(h, title, sizeof title);
-    EXPECT_STREQ(title, "Vectoview Runtime - window");
     RECT r = {};
     GetClientRect(h, &r);
     int w = r.right, ht = r.bottom;
     ASSERT_GT(w, 100);
     ASSERT_GT(ht, 100);
+    // Above the windows other test programs may show at the same place on the screen.
+    SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // Painted: the corners away from the line are white, the line through the centre is dark.
     for (int i = 0; i < 100 && screen_pixel(h, w / 8, ht / 8) != 0xFFFFFFu; i++)
         Sleep(100);   // until the first paint has arrived
