@@ -13,6 +13,7 @@
 #include "nc_state.h"
 #include "ngcmd.h"
 #include "nc_view.h"
+#include "net.h"
 
 #include "ncw_fixture.h"
 
@@ -56,6 +57,8 @@ protected:
         ASSERT_EQ(NI_CreateWindow(&main_), 0);
         NC_SetMainWindow(main_);
         ASSERT_EQ(NC_InitCommandInterp(NC_GetCommandTable(), 0), 1);
+        NET_InitRemoteService(&service_);   // openfile reads local files through it too
+        NC_SetRemoteService(&service_);
         NC_SetCommandContext(NC_CTX_HOST);
         NC_SetTargetWindow(main_);
 
@@ -74,6 +77,7 @@ protected:
             SendMessageA(viewer_, WM_CLOSE, 0, 0);
         BSH_Destroy(NC_GetCommandInterp());
         NC_SetCommandInterp(nullptr);
+        NC_SetRemoteService(nullptr);
         NCW_SetStartupWindow(nullptr);
         DestroyWindow(startup_);
         unlink(path_.c_str());
@@ -88,6 +92,7 @@ protected:
     HWND        startup_ = nullptr;
     HWND        viewer_ = nullptr;
     NiWindow   *main_ = nullptr;
+    NetRemoteService service_ = {};
     std::string dir_, path_;
 };
 
