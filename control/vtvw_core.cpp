@@ -52,6 +52,7 @@ int core_start_runtime(HINSTANCE module, HWND startWindow, const char *options, 
     DIDW_InstallSupportPlatform(clsid.c_str());
     FNT_SetWindowsDirQuery(windows_dir);
     NCW_SetWindowlessEventHandler(windowless_event);
+    NC_SetContainerStatusHandler(VTVW_SetContainerStatusText);
     return NC_StartRuntime(module, startWindow, options, host);
 }
 
@@ -59,6 +60,7 @@ void core_end_core()
 {
     NC_Exit(1, NC_HOST_ACTIVEX);
     NCW_SetWindowlessEventHandler(nullptr);
+    NC_SetContainerStatusHandler(nullptr);
     NI_Term();
 }
 

@@ -2,7 +2,7 @@
 // WM_CREATE, a small drawing drawn into a container's memory DC where the
 // window's view matrix puts it, NGCommand driving the core (zoom, and an
 // openfile line whose name travels through the window record), and the
-// core's events and report texts reaching the control.
+// core's events, report texts and container status reaching the control.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +324,16 @@ TEST_F(RealCore, CoreEventsReachTheSinksWindowedAndWindowless)
         Free(c);
         NC_SetNoWindow(0);
     }
+}
+
+TEST_F(RealCore, TheCoresContainerStatusReachesTheFramesStatusBar)
+{
+    CVectoview *c = Activate(NewControl());
+    site.statusTexts.clear();
+    NC_SetContainerStatus(c->m_coreWindow, "http://example.invalid/a.cgm");
+    NC_SetContainerStatus(c->m_coreWindow, nullptr);   // cleared: a single blank
+    EXPECT_EQ(site.statusTexts, (std::vector<std::string>{"http://example.invalid/a.cgm", " "}));
+    Free(c);
 }
 
 TEST_F(RealCore, TheCoresReportTextIsWhatNgCommandAnswers)

@@ -386,11 +386,21 @@ int NC_SetWindowTitle(NI_Handle window, const char *title)
     return 1;
 }
 
+static NcContainerStatusFn container_status;
+
+void NC_SetContainerStatusHandler(NcContainerStatusFn fn)
+{
+    container_status = fn;
+}
+
 void NC_SetContainerStatus(NI_Handle window, const char *text)
 {
     int host = NC_GetHostKind();
-    if (host == NC_HOST_INLINE || host == NC_HOST_ACTIVEX)
-        NC_WsShowStatusText(window, text);
+    if (host != NC_HOST_INLINE && host != NC_HOST_ACTIVEX)
+        return;
+    NC_WsShowStatusText(window, text);
+    if (container_status)
+        container_status(text);
 }
 
 void NC_ShowAbout(NI_Handle window, int a)

@@ -168,5 +168,9 @@ void   NC_FreeMenubarErrors();
 void NC_DefaultWindowTitle(int kind, char *buffer, int size);
 int  NC_IsDefaultWindowTitle(const char *text);
 void NC_MarkReadOnlyTitle(NI_Handle sheet, char **title);
+// Host kinds 3 and 4: the text goes to the container's status bar, through the
+// window layer and the host's handler (the control's status-bar text).
 void NC_SetContainerStatus(NI_Handle window, const char *text);
+typedef void (*NcContainerStatusFn)(const char *text);
+void NC_SetContainerStatusHandler(NcContainerStatusFn fn);   // null: none
 void NC_ShowAbout(NI_Handle window, int a);

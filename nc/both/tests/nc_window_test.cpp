@@ -578,16 +578,22 @@ TEST_F(CoreWindows, ReadOnlyTitleAndContainerStatus)
     free(title);
 
     NiWindow *w = core_window();
+    static std::vector<std::string> handed;   // what the host's handler got
+    NC_SetContainerStatusHandler([](const char *text) { handed.push_back(text ? text : "-"); });
     struct Case { int host; int shown; };
     const Case cases[] = {{NC_HOST_RUNTIME, 0}, {NC_HOST_INLINE, 1}, {NC_HOST_ACTIVEX, 1},
                           {NC_HOST_AUTHOR, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host);
         ws->calls.clear();
+        handed.clear();
         NC_SetHostKind(c.host);
         NC_SetContainerStatus(w, "Loading");
         EXPECT_EQ(ws->Count(132), c.shown);
+        EXPECT_EQ(handed, c.shown ? std::vector<std::string>{"Loading"}
+                                  : std::vector<std::string>{});
     }
+    NC_SetContainerStatusHandler(nullptr);
 }
 
 } // namespace
