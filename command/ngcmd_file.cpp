@@ -297,6 +297,17 @@ void NC_SetLinkNavigator(NcLinkNavigator navigator)
     link_navigator = navigator;
 }
 
+int NC_CanReplaceWithFile(NI_Handle window, const char *name)
+{
+    if (!name || !name[0])
+        return 0;
+    const NcWindowRecord *record = NC_GetWindowData(window);
+    std::string path;
+    resolve_relative(name, record ? record->windowDirectory : "", &path);
+    uint32_t kind = KIND_OTHER;
+    return detect_kind(path.c_str(), &kind) && kind == KIND_CGM ? 1 : 0;
+}
+
 int NC_IsSafeLinkTarget(const char *address)
 {
     if (!address)

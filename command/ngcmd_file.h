@@ -3,6 +3,8 @@
 // command: {"openurl", address} or {"openurl", address, "-frame", frame}.
 #pragma once
 
+#include "nc_handle.h"
+
 struct BshInterpreter;
 
 using NcLinkNavigator = int (*)(BshInterpreter *interp, int count, char **words);
@@ -18,3 +20,8 @@ int NC_OpenUrl(const char *url, const char *frame, void *context);
 // when it carries a scheme, one of http, https, ftp and file (a single letter
 // is a drive). Script addresses such as "javascript:" answer 0.
 int NC_IsSafeLinkTarget(const char *address);
+
+// 1 when openfile can open the name (resolved against the window directory as
+// openfile resolves it) as a drawing: a replacing load closes the old drawing
+// only then, so a missing or foreign file leaves it in place.
+int NC_CanReplaceWithFile(NI_Handle window, const char *name);

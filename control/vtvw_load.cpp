@@ -520,7 +520,9 @@ bool Downloader::Finish()
         commandText += " -url " + VTVW_QuoteWord(address);
 
     const VtvwCoreOps *core = vtvw_state.core;
-    core->close_sheets(owner->m_coreWindow);
+    // The old drawing goes only for one that can take its place.
+    if (NC_CanReplaceWithFile(owner->m_coreWindow, name.c_str()))
+        core->close_sheets(owner->m_coreWindow);
     owner->m_loadCommand = commandText;
     core->execute(commandText.c_str());
     owner->CaptureLastError();
@@ -721,7 +723,8 @@ HRESULT CVectoview::LoadSource()
         NcWindowRecord *record = NC_GetWindowData(m_coreWindow);
         if (path.empty() || (record && path.size() >= sizeof record->openFilePath))
             return m_errorLevel == 1 ? E_FAIL : S_OK;
-        if (NC_GetIStreamInit())
+        // The old drawing goes only for one that can take its place.
+        if (NC_GetIStreamInit() && NC_CanReplaceWithFile(m_coreWindow, path.c_str()))
             core->close_sheets(m_coreWindow);
         if (record)
             snprintf(record->openFilePath, sizeof record->openFilePath, "%s", path.c_str());

@@ -198,6 +198,27 @@ TEST_F(FileCommand, RelativeNamesResolveAgainstTheWindowDirectory)
     EXPECT_EQ(std::string(record->windowDirectory), "/tmp/x");
 }
 
+TEST_F(FileCommand, ReplacingNeedsAFileThatOpensAsADrawing)
+{
+    const char text[] = "not a drawing";
+    Write(dir + "/notes.txt", text, sizeof text - 1);
+    snprintf(record->windowDirectory, sizeof record->windowDirectory, "%s", dir.c_str());
+    struct Case { std::string name; int result; } cases[] = {
+        {path, 1},
+        {"a.cgm", 1},                   // relative: against the window directory
+        {"./a.cgm", 1},
+        {dir + "/missing.cgm", 0},
+        {dir + "/notes.txt", 0},
+        {dir, 0},                       // a directory
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NC_CanReplaceWithFile(window, c.name.c_str()), c.result);
+    }
+    EXPECT_EQ(NC_CanReplaceWithFile(window, nullptr), 0);
+}
+
 // Outside the control: what is not a CGM file, or needs code that is not
 // there, answers 0, loads nothing and says why on stdout.
 TEST_F(FileCommand, OptionsAndKindsOfFiles)

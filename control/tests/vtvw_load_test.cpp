@@ -484,13 +484,17 @@ TEST_F(CoreLoading, LocalDrawingOpensAsASheet)
     EXPECT_EQ(std::string(NC_GetWindowData(c->m_coreWindow)->documentPath), dir + "/a.cgm");
     EXPECT_EQ(c->m_lastError, 0);
 
-    // A missing file fails: with errHigh the put answers the load error. The
-    // sheets were closed for the new drawing before it was tried.
+    // A missing file or one that is no drawing fails: with errHigh the put
+    // answers the load error, and the drawing already shown stays.
     c->put_ErrorLevel(errHigh);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(Put(c, false, dir + "/x.cgm"), E_INVALIDARG);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Sheets(c), 0);
+    write_file(dir + "/notes.txt", "not a drawing");
+    for (const char *name : {"/x.cgm", "/notes.txt"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Put(c, false, dir + name), E_INVALIDARG);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Sheets(c), 1);
+    }
     Free(c);
 }
 
