@@ -381,3 +381,14 @@ int NC_ProcessPendingEvents()
 {
     return NC_WsProcessPendingEvents();
 }
+
+// The pointer in window pixels, for the magnifier's pointer callback; 1 while
+// the pointer is inside the window.
+int NC_GetMagnifierPointer(NI_Handle window, NcDevicePoint *point)
+{
+    if (!point)
+        return 0;
+    *point = NcDevicePoint{};
+    DidPoint world{};
+    return NC_WsPointerInWindow(window, 1, &world, point) ? 1 : 0;
+}

@@ -123,6 +123,7 @@ int NC_BuildProfileDescription(char **text, int *profileKind);   // heap text
 // points: count x, y pairs in the prompt's coordinate space, thinned in place.
 int NC_ThinPolylinePoints(NI_Handle window, float *points, int *count, int tolerance);
 int NC_ProcessPendingEvents();
+int NC_GetMagnifierPointer(NI_Handle window, NcDevicePoint *point);   // 1 inside
 
 // Grows the box (c0, c1) to take in the box (c2, c3); corners lower-left first.
 void NC_UnionBox(float c0[2], float c1[2], const float c2[2], const float c3[2]);

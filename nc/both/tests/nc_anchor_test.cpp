@@ -158,3 +158,32 @@ TEST_F(Anchor, PopupMenuShownAtThePointerOfTheTargetCoreWindow)
 }
 
 } // namespace
+
+namespace {
+
+int pointer_outside(NI_Handle, int, DidPoint *, NcDevicePoint *device)
+{
+    *device = NcDevicePoint{-4, 9};
+    return 0;
+}
+
+int pointer_inside(NI_Handle, int client, DidPoint *, NcDevicePoint *device)
+{
+    *device = NcDevicePoint{12, client ? 34 : -1};   // client coordinates asked for
+    return 1;
+}
+
+TEST_F(Anchor, MagnifierPointerInWindowPixels)
+{
+    WsRecorder ws;
+    NcDevicePoint point{};
+    NC_WsTable.pointer_in_window = pointer_inside;
+    EXPECT_EQ(NC_GetMagnifierPointer(window, &point), 1);
+    EXPECT_EQ(point.x, 12);
+    EXPECT_EQ(point.y, 34);
+    NC_WsTable.pointer_in_window = pointer_outside;
+    EXPECT_EQ(NC_GetMagnifierPointer(window, &point), 0);
+    EXPECT_EQ(NC_GetMagnifierPointer(window, nullptr), 0);
+}
+
+} // namespace
