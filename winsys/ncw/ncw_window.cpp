@@ -19,6 +19,7 @@
 #include "nc_start.h"
 #include "nc_window.h"
 #include "ngcmd.h"
+#include "net.h"
 #include "ni.h"
 
 
@@ -368,6 +369,7 @@ int NCW_ExitApplication(NI_Handle *windows, int count)
     }
     NCW_CloseCommandLine();
     NC_ResetCore();
+    NC_ResetRemoteDocument();
     NCW_CloseHelp(ncw_state.startup);
     int rc = CFG_FreeSupportDirs();
     if (control_host(host))

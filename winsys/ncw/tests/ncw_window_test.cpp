@@ -2,6 +2,7 @@
 #include "ncw_fixture.h"
 
 #include "nc_control_event.h"
+#include "net.h"
 
 namespace {
 
@@ -240,8 +241,13 @@ TEST_F(NcwExit, ClosesEveryWindowAndKeepsTheStartupWindowForTheControl)
         NI_Handle w = NCW_CreateCoreWindow(h);
         NCW_SetWindowHandleProp(h, w);
 
+        NetRequest redlined{};
+        redlined.url = const_cast<char *>("http://127.0.0.1/a.cgm");
+        ASSERT_EQ(NC_SetRemoteDocument(&redlined), 1);
+
         NI_Handle all[2] = {main, w};
         NC_WsExitApplication(all, 2);   // the list stays the caller's
+        EXPECT_EQ(NC_GetRemoteDocument(), nullptr);
         EXPECT_EQ(NCW_GetWindowHandleProp(h), nullptr);
         EXPECT_EQ(NC_GetWindowData(main), nullptr);
         EXPECT_EQ(IsWindow(startup) != 0, c.startupKept);
