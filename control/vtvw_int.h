@@ -92,6 +92,8 @@ bool    VTVW_ShouldAskDefaultViewer();
 void    VTVW_ReadBrowserVersion();
 // Shows the text (a blank for none) in the status bar of the current instance's frame.
 void    VTVW_SetContainerStatusText(const char *text);
+// Shows a text in the status bar of the frame around the instance.
+void    VTVW_SetFrameStatus(CVectoview *c, const char *text);
 void    VTVW_EnterRegisteredFolder();
 std::u16string VTVW_ModulePath();
 std::u16string VTVW_GuidText(REFGUID guid);

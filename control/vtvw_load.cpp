@@ -98,28 +98,6 @@ std::string narrow_cut(const WCHAR *text, size_t max)
     return s;
 }
 
-// Shows a text in the status bar of the frame around the instance.
-void frame_status(CVectoview *c, const char *text)
-{
-    if (!c || !c->m_inPlaceSite)
-        return;
-    IOleInPlaceFrame *frame = nullptr;
-    IOleInPlaceUIWindow *doc = nullptr;
-    RECT pos, clip;
-    OLEINPLACEFRAMEINFO info = {};
-    info.cb = sizeof info;
-    if (FAILED(c->m_inPlaceSite->GetWindowContext(&frame, &doc, &pos, &clip, &info)))
-        return;
-    if (doc)
-        doc->Release();
-    if (!frame)
-        return;
-    BSTR wide = VTVW_Bstr(text);
-    frame->SetStatusText(wide);
-    SysFreeString(wide);
-    frame->Release();
-}
-
 bool http_ok(DWORD status)
 {
     return status == 0 || (status >= 200 && status < 300);
@@ -471,7 +449,7 @@ void Downloader::ShowProgress(bool done)
     char count[50];
     snprintf(count, sizeof count, "%ld bytes", bytes);
     std::string text = std::string(done ? done_text : loading_text) + count;
-    frame_status(owner, text.c_str());
+    VTVW_SetFrameStatus(owner, text.c_str());
 }
 
 bool Downloader::OpenTempFile()

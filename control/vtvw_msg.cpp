@@ -52,9 +52,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }   // namespace
 
-void VTVW_SetContainerStatusText(const char *text)
+void VTVW_SetFrameStatus(CVectoview *c, const char *text)
 {
-    CVectoview *c = vtvw_state.current;
     if (!c || !c->m_inPlaceSite)
         return;
     IOleInPlaceFrame *frame = nullptr;
@@ -68,10 +67,15 @@ void VTVW_SetContainerStatusText(const char *text)
         doc->Release();
     if (!frame)
         return;
-    BSTR wide = VTVW_Bstr(text && *text ? text : " ");
+    BSTR wide = VTVW_Bstr(text);
     frame->SetStatusText(wide);
     SysFreeString(wide);
     frame->Release();
+}
+
+void VTVW_SetContainerStatusText(const char *text)
+{
+    VTVW_SetFrameStatus(vtvw_state.current, text && *text ? text : " ");
 }
 
 ATOM VTVW_RegisterWindowClass()
