@@ -586,50 +586,48 @@ int NI_GetSheetReadOnly(NiSheet *s, uint32_t *flag)
     return 0;
 }
 
-int NI_GetSheetUserData(NiSheet *s, void **client)
-{
-    if (client)
-        *client = nullptr;
-    if (!is_sheet(s) || !client)
-        return ni_fail(NI_E_BAD_HANDLE);
-    *client = s->client;
-    return 0;
-}
-
-int NI_SetSheetUserData(NiSheet *s, void *client)
-{
-    if (!is_sheet(s))
-        return ni_fail(NI_E_BAD_HANDLE);
-    s->client = client;
-    return 0;
-}
-
-int NI_GetSheetProfile(NiSheet *s, NiSheet **profile)
-{
-    if (profile)
-        *profile = nullptr;
-    if (!is_sheet(s) || !profile)
-        return ni_fail(NI_E_BAD_HANDLE);
-    *profile = s->profile;
-    return 0;
-}
-
-int NI_SetSheetDefaultProfile(NiSheet *s, NiSheet *profile)
-{
-    if (!is_sheet(s))
-        return ni_fail(NI_E_BAD_HANDLE);
-    s->profile = profile;
-    return 0;
-}
-
-int NI_GetSheetEditTarget(NiSheet *s, NiSheet **out)
+// A sheet field read into an out-parameter, cleared first, or written.
+template <class T> static int get_sheet_field(NiSheet *s, T NiSheet::*field, T *out)
 {
     if (out)
         *out = nullptr;
     if (!is_sheet(s) || !out)
         return ni_fail(NI_E_BAD_HANDLE);
-    *out = s->edit_target;
+    *out = s->*field;
     return 0;
+}
+
+template <class T> static int set_sheet_field(NiSheet *s, T NiSheet::*field, T value)
+{
+    if (!is_sheet(s))
+        return ni_fail(NI_E_BAD_HANDLE);
+    s->*field = value;
+    return 0;
+}
+
+int NI_GetSheetUserData(NiSheet *s, void **client)
+{
+    return get_sheet_field(s, &NiSheet::client, client);
+}
+
+int NI_SetSheetUserData(NiSheet *s, void *client)
+{
+    return set_sheet_field(s, &NiSheet::client, client);
+}
+
+int NI_GetSheetProfile(NiSheet *s, NiSheet **profile)
+{
+    return get_sheet_field(s, &NiSheet::profile, profile);
+}
+
+int NI_SetSheetDefaultProfile(NiSheet *s, NiSheet *profile)
+{
+    return set_sheet_field(s, &NiSheet::profile, profile);
+}
+
+int NI_GetSheetEditTarget(NiSheet *s, NiSheet **out)
+{
+    return get_sheet_field(s, &NiSheet::edit_target, out);
 }
 
 int NI_GetSheetBackground(NiSheet *s, DidNamedColor **out)
