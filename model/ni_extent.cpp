@@ -130,19 +130,22 @@ int QL_ArcExtent(QlArc *r, QlBox *out, int full)
         return 0;
     const QlArcBody &a = r->body;
     bool whole = full || (std::fabs(a.sx - a.ex) <= 0.0001f && std::fabs(a.sy - a.ey) <= 0.0001f);
+    // Counter-clockwise from the start direction to the end direction, 1 degree steps.
+    double c = cos(a.rotation), s = sin(a.rotation);
+    auto param = [&](float vx, float vy) {
+        double lx = vx * c + vy * s, ly = -vx * s + vy * c;
+        return atan2(ly / (a.r2 ? a.r2 : 1), lx / (a.r1 ? a.r1 : 1));
+    };
+    double t0 = param(a.sx - a.cx, a.sy - a.cy);
+    double t1 = param(a.ex - a.cx, a.ey - a.cy);
+    // Geometry that is not finite has no sweep to walk: bound the whole ellipse.
+    if (!std::isfinite(t0) || !std::isfinite(t1))
+        whole = true;
     QlBox b;
     if (whole) {
         float m = std::fmax(std::fabs(a.r1), std::fabs(a.r2));
         b = {a.cx - m, a.cy - m, a.cx + m, a.cy + m};
     } else {
-        // Counter-clockwise from the start direction to the end direction, 1 degree steps.
-        double c = cos(a.rotation), s = sin(a.rotation);
-        auto param = [&](float vx, float vy) {
-            double lx = vx * c + vy * s, ly = -vx * s + vy * c;
-            return atan2(ly / (a.r2 ? a.r2 : 1), lx / (a.r1 ? a.r1 : 1));
-        };
-        double t0 = param(a.sx - a.cx, a.sy - a.cy);
-        double t1 = param(a.ex - a.cx, a.ey - a.cy);
         while (t1 <= t0)
             t1 += 2 * M_PI;
         bool first = true;

@@ -145,6 +145,12 @@ TEST_F(NiGeometryTest, BoxesByKind)
     EXPECT_NEAR(b.xmin, 0.0f, 1e-4);
     EXPECT_NEAR(b.ymax, 1.0f, 1e-4);
 
+    // Geometry from a damaged file: no sweep, the whole ellipse bounds it.
+    arc.body.rotation = NAN;
+    ASSERT_EQ(QL_ArcExtent(&arc, &b, 0), 1);
+    EXPECT_EQ(b.xmin, -1.0f);
+    EXPECT_EQ(b.ymax, 1.0f);
+
     float a0, a1;
     QL_EllipseArcAngles({1, 0}, {0, 1}, 0, 1, 1, &a0, &a1);
     EXPECT_NEAR(a0, 0.0f, 1e-6);
