@@ -64,12 +64,7 @@ void open_fit_draw(benchmark::State &state, const std::string &path)
             break;
         }
         NI_DrawObject(device, w, 0, 0, 0, nullptr, 0);
-        NiSheet **sheets = nullptr;
-        int n = 0;
-        NI_GetWindowSheets(w, &sheets, &n);
-        for (int i = 0; i < n; ++i)
-            NC_FreeSheetRecord(sheets[i]);
-        free(sheets);
+        NC_FreeWindowSheetRecords(w);
         NI_SetWindowUserData(w, nullptr);
         NI_DestroyWindow(w);
         free(record);

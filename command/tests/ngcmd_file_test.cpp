@@ -82,14 +82,8 @@ protected:
     }
     void TearDown() override
     {
-        for (NiWindow *w : {window, other}) {
-            NiSheet **sheets = nullptr;
-            int n = 0;
-            if (NI_GetWindowSheets(w, &sheets, &n) == 0)
-                for (int i = 0; i < n; ++i)
-                    NC_FreeSheetRecord(sheets[i]);
-            free(sheets);
-        }
+        for (NiWindow *w : {window, other})
+            NC_FreeWindowSheetRecords(w);
         NC_ClearMessages();
         NC_SetLinkNavigator(nullptr);
         NC_ResetRemoteDocument();

@@ -43,12 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        NiSheet **sheets = nullptr;
-        int n = 0;
-        if (NI_GetWindowSheets(window, &sheets, &n) == 0)
-            for (int i = 0; i < n; ++i)
-                NC_FreeSheetRecord(sheets[i]);
-        free(sheets);
+        NC_FreeWindowSheetRecords(window);
         NC_ClearMessages();
         NC_FreeCoreState();
         NI_Term();
@@ -204,11 +199,7 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
             EXPECT_EQ(ws.Count(150), boxes + 1);
             EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
         }
-        NiSheet **sheets = nullptr;
-        NI_GetWindowSheets(w, &sheets, &n);
-        for (int i = 0; i < n; ++i)
-            NC_FreeSheetRecord(sheets[i]);
-        free(sheets);
+        NC_FreeWindowSheetRecords(w);
         NI_SetWindowUserData(w, nullptr);
         NI_DestroyWindow(w);
         free(r);

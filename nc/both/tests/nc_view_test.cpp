@@ -35,12 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        NiSheet **sheets = nullptr;
-        int n = 0;
-        if (NI_GetWindowSheets(window, &sheets, &n) == 0)
-            for (int i = 0; i < n; ++i)
-                NC_FreeSheetRecord(sheets[i]);
-        free(sheets);
+        NC_FreeWindowSheetRecords(window);
         NC_ClearMessages();
         NC_FreeCoreState();
         NI_Term();
