@@ -104,22 +104,6 @@ int text_option(const char *name, int minimum, char *buffer, size_t size, int *c
     return NC_GetOptionValue("%s", name, minimum, buffer, size, count, words) == 1;
 }
 
-// A number after an option, removed with it; 0 when absent, not a number or
-// outside low..high (the last with the "Scalar Error" box). No prompt.
-int scalar_option(NI_Handle window, float *value, const char *name, int minimum, float low,
-                  float high, int *count, char **words)
-{
-    float read = 0.0f;
-    if (NC_GetOptionValue("%f", name, minimum, &read, sizeof read, count, words) != 1)
-        return 0;
-    if (!(read >= low && read <= high)) {
-        NC_WsMessageBox(window, "Value out of range", "Scalar Error", 2);
-        return 0;
-    }
-    *value = read;
-    return 1;
-}
-
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // A relative name joined to the window directory, "./" skipped and "../"
@@ -384,7 +368,8 @@ int NGCMD_OpenFile(int dialog, const char *file, int count, char **words)
     }
 
     float depth = 0.0f;
-    if (!scalar_option(window, &depth, "zdepth", 2, -999.0f, 999.0f, &count, words))
+    if (!NC_GetScalarArg(window, &depth, "zdepth", 2, -999.0f, 999.0f, nullptr, nullptr,
+                         nullptr, 1, &count, words))
         depth = 0.0f;
     char colour[256];
     text_option("color", 5, colour, sizeof colour, &count, words);
@@ -430,11 +415,14 @@ int NGCMD_OpenFile(int dialog, const char *file, int count, char **words)
     if (NC_RemoveOption("noshow", 4, &count, words))
         show = 0;
     float x = 0.0f, y = 0.0f, scale = 1.0f;
-    if (!scalar_option(window, &x, "xoffset", 1, -500000.0f, 500000.0f, &count, words))
+    if (!NC_GetScalarArg(window, &x, "xoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                         nullptr, 1, &count, words))
         x = 0.0f;
-    if (!scalar_option(window, &y, "yoffset", 1, -500000.0f, 500000.0f, &count, words))
+    if (!NC_GetScalarArg(window, &y, "yoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                         nullptr, 1, &count, words))
         y = 0.0f;
-    if (!scalar_option(window, &scale, "scale", 2, 0.001f, 500000.0f, &count, words))
+    if (!NC_GetScalarArg(window, &scale, "scale", 2, 0.001f, 500000.0f, nullptr, nullptr,
+                         nullptr, 1, &count, words))
         scale = 1.0f;
     char sheet[256], viewport[256];
     text_option("sheet", 1, sheet, sizeof sheet, &count, words);
