@@ -488,8 +488,7 @@ bool Downloader::Finish()
         name = source.substr(5);
     else {
         name = tempPath;
-        withUrl = !begins_nocase(owner->m_lastUrl, "file://") &&
-                  !begins_nocase(owner->m_lastUrl, "file:");
+        withUrl = !begins_nocase(owner->m_lastUrl, "file:");
     }
     // Names are quoted: a ';' or '"' in an address must not end the command.
     commandText = "openfile -file " + VTVW_QuoteWord(name);
