@@ -10,7 +10,7 @@ root=$(pwd)
 
 . "$root/tools/packages.sh"
 
-jobs=$(nproc)
+jobs=${VT_JOBS:-$(nproc)}   # VT_JOBS caps build and test parallelism
 stop_wine() { "$root/cmake/wine-env.sh" stop "$root/build/wine/wine-state" >/dev/null 2>&1 || true; }
 
 install_missing
