@@ -54,28 +54,11 @@ int NI_DestroyGroup(NiGroup *g)
     NiSheet *s = g->sheet;
     if (s) {
         for (NiObject *o = s->objects.first; o; o = o->next)
-            if (ni_object_group(o) == g)
+            if (NI_GetObjectGroupField(o) == g)
                 return 0;                  // members keep it alive
         if (ni_list_contains(s->groups, g))
             ni_list_unlink(s->groups, g);
     }
     NI_FreeGroup(g);
     return 0;
-}
-
-NiGroup *ni_object_group(NiObject *o)
-{
-    switch (o->kind) {
-    case NI_KIND_CALLOUT:    return o->body.callout ? o->body.callout->group : nullptr;
-    case NI_KIND_CELLARRAY:  return o->body.cell ? o->body.cell->group : nullptr;
-    case NI_KIND_POLYMARKER: return o->body.marker ? o->body.marker->group : nullptr;
-    case NI_KIND_TILEARRAY:  return o->body.tile ? o->body.tile->group : nullptr;
-    case NI_KIND_ARC:        return o->body.arc.group;
-    case NI_KIND_POLYLINE:   return o->body.polyline.group;
-    case NI_KIND_TEXT:       return o->body.text.group;
-    case NI_KIND_POLYGON:    return o->body.polygon.group;
-    case NI_KIND_SYMBOL:     return o->body.symbol.group;
-    case NI_KIND_BEZIER:     return o->body.bezier.group;
-    default:                 return nullptr;
-    }
 }

@@ -302,7 +302,7 @@ static int draw_group(const Walk &k, NiGroup *g, int draw_mode)
     int r = NI_DRAW_DONE;
     // The members: the objects of the group's sheet whose group is this group.
     for (NiObject *o = s ? s->objects.first : nullptr; o; o = o->next) {
-        if (o->kind == NI_KIND_HOTSPOT || ni_object_group(o) != g)
+        if (o->kind == NI_KIND_HOTSPOT || NI_GetObjectGroupField(o) != g)
             continue;
         if (p.stop())
             return NI_DRAW_STOPPED;
@@ -311,23 +311,6 @@ static int draw_group(const Walk &k, NiGroup *g, int draw_mode)
             return r;
     }
     return r == NI_DRAW_DONE ? NI_DRAW_DONE : NI_DRAW_FAILED;
-}
-
-static void set_object_group(NiObject *o, NiGroup *g)
-{
-    switch (o->kind) {
-    case NI_KIND_CALLOUT:    if (o->body.callout) o->body.callout->group = g; break;
-    case NI_KIND_CELLARRAY:  if (o->body.cell) o->body.cell->group = g; break;
-    case NI_KIND_POLYMARKER: if (o->body.marker) o->body.marker->group = g; break;
-    case NI_KIND_TILEARRAY:  if (o->body.tile) o->body.tile->group = g; break;
-    case NI_KIND_ARC:        o->body.arc.group = g; break;
-    case NI_KIND_POLYLINE:   o->body.polyline.group = g; break;
-    case NI_KIND_TEXT:       o->body.text.group = g; break;
-    case NI_KIND_POLYGON:    o->body.polygon.group = g; break;
-    case NI_KIND_SYMBOL:     o->body.symbol.group = g; break;
-    case NI_KIND_BEZIER:     o->body.bezier.group = g; break;
-    default: break;
-    }
 }
 
 static int draw_symbol_members(const Walk &k, NiObject *inst, NiSheet *def)
@@ -354,13 +337,13 @@ static int draw_symbol_members(const Walk &k, NiObject *inst, NiSheet *def)
             break;
         }
         uint32_t saved_state = o->state;
-        NiGroup *saved_group = ni_object_group(o);
+        NiGroup *saved_group = NI_GetObjectGroupField(o);
         if (selected)
             o->state |= NI_STATE_SELECTED;
         else
             o->state &= ~NI_STATE_SELECTED;
         ni_draw.symbol_colour = si.attr.color;
-        set_object_group(o, si.group);
+        NI_SetObjectGroupField(o, si.group);
         if (o->kind == NI_KIND_SYMBOL)
             r = NI_DrawSymbolInstance(k.dev, o, k.poll, k.poll_arg, k.options, k.filter,
                                       k.filter_arg, k.hook, k.selection_mode);
@@ -368,7 +351,7 @@ static int draw_symbol_members(const Walk &k, NiObject *inst, NiSheet *def)
             r = NI_DrawPrimitive(k.dev, o, 1, k.poll, k.poll_arg, k.options, k.filter,
                                  k.filter_arg, k.hook, sel, k.selection_mode, inst);
         ni_draw.symbol_colour = nullptr;
-        set_object_group(o, saved_group);
+        NI_SetObjectGroupField(o, saved_group);
         o->state = saved_state;
         if (r == NI_DRAW_STOPPED)
             break;

@@ -238,7 +238,7 @@ static int handle_box(NI_Handle h, QlBox *out, bool world)
         NiGroup *g = (NiGroup *)h;
         bool first = true;
         for (NiObject *o = g->sheet ? g->sheet->objects.first : nullptr; o; o = o->next) {
-            if (ni_object_group(o) != g)
+            if (NI_GetObjectGroupField(o) != g)
                 continue;
             QlBox *b = ni_object_box(o);
             if (!b)
@@ -473,7 +473,7 @@ int NI_GetSheetStatistics(NiSheet *s, int32_t totals[NI_STAT_COUNTERS], NiStatRo
         if (c < 0)
             continue;
         int32_t *counters = totals;
-        if (NiGroup *g = ni_object_group(o)) {
+        if (NiGroup *g = NI_GetObjectGroupField(o)) {
             counters = nullptr;
             for (int i = 0; i < n; i++)
                 if (r[i].group == g)

@@ -4,6 +4,7 @@
 
 #include "ni.h"
 #include "fnt_catalog.h"
+#include "ni_group.h"
 
 #include <cstdlib>
 
@@ -140,7 +141,6 @@ int      ni_default_text(QlTextProps *p, NiColorTable *t);
 void     ni_define_block_color(NiSheet *s, DidNamedColor **c);
 void     ni_register_object_colors(NiSheet *s, NiObject *o);
 void     ni_free_sheet_objects(NiSheet *s);
-void     ni_free_sheet_groups(NiSheet *s);
 void     ni_free_extension_value(QlExtension *v);
 void     ni_free_group_props(NiGroupProps *p);
 void    *ni_body_record(uint32_t kind, NiObjectBody *body);
@@ -196,9 +196,8 @@ void NGK_FreeImportRecord(NgkImportRecord *record, int with_header, int free_rec
 DidNamedColor *NGK_ImportBackground(NgkImportRecord *record);
 int  CFG_FindSupportFile(const char *name, int kind, char *path);
 void RGN_Free(void *region);
-NiGroup *ni_object_group(NiObject *o);
 // The centre-text flag of the window that owns the sheet of an owner (0 when none).
-int      ni_owner_center_text(void *owner);                   // the object's group word
+int      ni_owner_center_text(void *owner);
 // The CGM writer's save options as the callout halo reads them.
 int  ni_writer_scale_to_window();
 int  ni_writer_page(float *page, float *extent_width);

@@ -148,7 +148,7 @@ int NI_BuildDecorations(NiObject *o, QlSymbolInstance *start, QlSymbolInstance *
     if (!start || !end || !NI_GetDecoration(o, nullptr))
         return 0;
     const QlLineProps &l = *line_props(o);
-    NiGroup *group = ni_object_group(o);
+    NiGroup *group = NI_GetObjectGroupField(o);
     float x0, y0, x1, y1, a0, a1;
     switch (o->kind) {
     case NI_KIND_ARC: {
@@ -551,7 +551,7 @@ int NI_DrawFigure(DidDevice *dev, NiObject *o, int attribute_mode, int recoloure
     r.body.points = pts;
     r.line = *line_props(head);
     r.fill = *fill_props(head);
-    r.group = ni_object_group(head);
+    r.group = NI_GetObjectGroupField(head);
     if (recoloured && r.fill.interior_style == 7)
         r.fill.interior_style = 2;
     if (k > 0)
@@ -715,7 +715,7 @@ int NI_DrawPrimitive(DidDevice *dev, NiObject *o, int mode, NiPollFn poll, void 
         set_override(dev, 4, sel);
         recoloured = set = true;
     } else {
-        NiGroup *g = ni_object_group(o);
+        NiGroup *g = NI_GetObjectGroupField(o);
         bool group_flash = false;
         if (g) {
             uint32_t gf = g->props.visibility;

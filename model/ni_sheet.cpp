@@ -330,7 +330,7 @@ int NI_DestroySheet(NiSheet *s)
     s->import_state = nullptr;
     NGK_FreeImportRecord(s->import_record, 1, 1);
     s->import_record = nullptr;
-    ni_free_sheet_groups(s);
+    NI_FreeSheetGroups(s);
     while (NiActiveGroup *a = s->active_groups.first) {
         ni_list_unlink(s->active_groups, a);
         free(a);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "ni_int.h"
+#include "ql_object.h"
+
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,35 @@ protected:
         NiSheet *s = nullptr;
         EXPECT_EQ(NI_CreateSheet(w, view, &p, &s), 0);
         return s;
+    }
+
+    // A listed group of the sheet with the default properties and that id.
+    static NiGroup *group(NiSheet *s, const char *id)
+    {
+        NiGroupProps *p = nullptr;
+        EXPECT_EQ(NI_GetGroupProperties(nullptr, &p, NI_GROUP_ALL), 0);
+        NC_ReplaceString(&p->id, id);
+        NiGroup *g = nullptr;
+        EXPECT_EQ(NI_CreateGroup(s, p, &g), 0);
+        NI_FreeGroupProperties(p, NI_GROUP_ALL);
+        return g;
+    }
+
+    // A polyline through the points appended to the sheet, in group g when given.
+    static NiObject *line_object(NiSheet *s, std::initializer_list<float> xy, NiGroup *g = nullptr)
+    {
+        QlPolyline r{};
+        int n = (int)xy.size() / 2;
+        QL_PointsFrom2D(&r.body.points, n, std::data(xy));
+        r.body.count = n;
+        r.line.line_type = 1;
+        r.line.width_mode = 1;
+        r.group = g;
+        NiObject *o = nullptr;
+        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_POLYLINE,
+                                  s->objects.last, 0, &r, 0, 1, 0),
+                  0);
+        return o;
     }
 };
 

@@ -181,11 +181,7 @@ TEST_F(NiObjectTest, DeleteByKind)
     EXPECT_EQ(NI_DeleteObject(nullptr), 1);
 
     // A group that still has a member stays.
-    NiGroup *g = (NiGroup *)calloc(1, sizeof(NiGroup));
-    g->kind = NI_KIND_GROUP;
-    g->sheet = s;
-    g->props.id = strdup("G1");
-    ni_list_append(s->groups, g);
+    NiGroup *g = group(s, "G1");
     NiObject *o = add(s, polyline({0, 0, 1, 1}));
     o->body.polyline.group = g;
     EXPECT_EQ(NI_DeleteObject(g), 0);
@@ -207,11 +203,7 @@ TEST_F(NiObjectTest, DeleteByKind)
 TEST_F(NiObjectTest, Statistics)
 {
     NiSheet *s = sheet(window());
-    NiGroup *g = (NiGroup *)calloc(1, sizeof(NiGroup));
-    g->kind = NI_KIND_GROUP;
-    g->sheet = s;
-    g->props.id = strdup("G");
-    ni_list_append(s->groups, g);
+    NiGroup *g = group(s, "G");
     for (int i = 0; i < 2; i++) {
         NiObject *o = add(s, polyline({0, 0, 1, 1}));
         o->body.polyline.group = g;

@@ -7,7 +7,7 @@
 #include "nc_window.h"
 #include "nc_ws.h"
 #include "ni.h"
-#include "ni_group_lookup.h"
+#include "ni_group.h"
 
 int NC_SheetHasTargetGroup(NI_Handle sheet)
 {

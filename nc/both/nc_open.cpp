@@ -16,6 +16,7 @@
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ni.h"
+#include "ni_group.h"
 #include "ni_cgmfile.h"
 #include "ni_msgstack.h"
 #include "cvt.h"
@@ -140,7 +141,7 @@ int NC_GatherUngroupedObjects(NI_Handle sheet)
     bool seen_grouped = false;
     for (NiObject *o = s->objects.first; o;) {
         NiObject *next = o->next;
-        bool grouped = o->owner && *static_cast<uint32_t *>(o->owner) == NI_KIND_GROUP;
+        bool grouped = NI_GetObjectGroupField(o) != nullptr;
         if (grouped) {
             seen_grouped = true;
         } else {

@@ -14,6 +14,7 @@
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ni.h"
+#include "ni_group.h"
 
 namespace {
 
@@ -460,10 +461,7 @@ int NC_ZoomToGroups(NI_Handle window, const char *sheetName, const char *const *
     };
     if (groupIds) {
         for (int i = 0; groupIds[i]; ++i) {
-            NiGroup *group = nullptr;
-            for (NiGroup *g = sheet->groups.first; g && !group; g = g->next)
-                if (g->props.id && strcmp(g->props.id, groupIds[i]) == 0)
-                    group = g;
+            NiGroup *group = NI_LookupGroup(sheet, groupIds[i]);
             if (!group)
                 return 0;
             float a[2], b[2];

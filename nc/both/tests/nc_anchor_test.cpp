@@ -10,7 +10,7 @@
 #include "nc_view.h"
 #include "nc_window.h"
 #include "ni.h"
-#include "ni_group_lookup.h"
+#include "ni_group.h"
 #include "ni_int.h"
 #include "../../../winsys/tests/ws_recorder.h"
 
@@ -37,12 +37,9 @@ protected:
         p.scale = 1;
         p.visible = 1;
         ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &sheet), 0);
-        group = (NiGroup *)calloc(1, sizeof(NiGroup));
-        group->kind = NI_KIND_GROUP;
-        group->sheet = sheet;
-        group->props.id = strdup("G1");
-        sheet->groups.first = sheet->groups.last = group;
-        sheet->groups.count = 1;
+        NiGroupProps gp{};
+        gp.id = const_cast<char *>("G1");
+        ASSERT_EQ(NI_CreateGroup(sheet, &gp, &group), 0);
     }
     void TearDown() override
     {

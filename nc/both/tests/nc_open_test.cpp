@@ -15,6 +15,7 @@
 #include "nc_open.h"
 #include "nc_view.h"
 #include "ni.h"
+#include "ni_int.h"
 #include "ni_msgstack.h"
 #include "../../../winsys/tests/ws_recorder.h"
 
@@ -209,3 +210,33 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
 }
 
 } // namespace
+
+TEST_F(OpenCgm, UngroupedObjectsGatherBeforeTheGroupedOnes)
+{
+    NiSheetProps p{};
+    p.name = const_cast<char *>("s");
+    p.scale = 1;
+    NiSheet *s = nullptr;
+    ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+    NiGroupProps gp{};
+    gp.id = const_cast<char *>("G");
+    NiGroup *g = nullptr;
+    ASSERT_EQ(NI_CreateGroup(s, &gp, &g), 0);
+    // Sheet order a, b(G), c, d(G), e: the ungrouped c and e move up behind a.
+    const char *order = "abcde";
+    const bool grouped[] = {false, true, false, true, false};
+    for (int i = 0; i < 5; ++i) {
+        QlPolyline body{};
+        body.group = grouped[i] ? g : nullptr;
+        NiObject *o = nullptr;
+        ASSERT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_POLYLINE,
+                                  s->objects.last, 0, &body, 0, 0, 0), 0);
+        char name[2] = {order[i], 0};
+        NI_SetName(o, name);
+    }
+    ASSERT_EQ(NC_GatherUngroupedObjects(s), 1);
+    std::string got;
+    for (NiObject *o = s->objects.first; o; o = o->next)
+        got += o->name;
+    EXPECT_EQ(got, "acebd");
+}

@@ -1,0 +1,80 @@
+// Groups of a sheet: creation, properties, lookups, membership, own objects,
+// copies and freeing. Membership is the group word of each object, so an
+// object belongs to at most one group and stays in its sheet's object list;
+// a group also owns a list of objects of its own, freed with it.
+// Model convention: 0 success, 1 failure with NiError set, out-parameters
+// cleared first.
+#pragma once
+
+#include "ni.h"
+
+struct CgmString;
+
+enum : uint32_t {
+    NI_GROUP_ID             = 0x1,
+    NI_GROUP_STRUCTURE_TYPE = 0x2,
+    NI_GROUP_COMMENT        = 0x4,
+    NI_GROUP_COMMENT_WORD   = 0x8,
+    NI_GROUP_SENSITIVITY    = 0x10,
+    NI_GROUP_VISIBILITY     = 0x20,
+    NI_GROUP_COLOR          = 0x80,
+    NI_GROUP_FLASH_COLOR    = 0x100,
+    NI_GROUP_SECOND_NAME    = 0x200,
+    NI_GROUP_ALL            = 0x3BF,
+};
+
+// A new group with every field of props copied, appended to the sheet's
+// group list. NiError 18 without an id, 5 not a sheet, 17 the sheet lists a
+// group of that id, 6 null props or out, 1 no memory.
+int NI_CreateGroup(NiSheet *sheet, const NiGroupProps *props, NiGroup **out);
+// The same with the given key and without the duplicate test (save merge).
+int NI_CreateGroupWithKey(NiSheet *sheet, const NiGroupProps *props, NiGroup **out,
+                          uintptr_t key);
+// For the import: the listed group of that id, or a new unlisted one whose id
+// is the text after ":grp:" (else the whole text) with the structure type
+// (null when empty) and the defaults. Null on failure.
+NiGroup *NI_CreateGroupFromName(NiSheet *sheet, const CgmString *id, const CgmString *type);
+// Appends an unlisted group to its sheet's group list; 0, or 1 (NiError 5).
+int NI_ListGroup(NiSheet *sheet, NiGroup *group);
+// 1 when the group's sheet lists no group of its id yet; 0 for a non-group
+// or a group without sheet or id.
+int NI_IsGroupUnlisted(NiGroup *group);
+
+// 0 with the first listed group of that id; 1 with null when none (no error
+// code), or with NiError 6 (null argument) or 5 (not a sheet).
+int NI_FindGroupById(NI_Handle sheet, const char *id, NiGroup **out);
+NiGroup *NI_LookupGroup(NiSheet *sheet, const char *id);       // null when none
+NiGroup *NI_FindGroupByKey(NiSheet *sheet, uintptr_t key);     // null when none
+
+// A heap copy of the fields of mask; a null group gives the defaults
+// (sensitivity 1, visibility 1, flash colour "red"). NiError 6, 5, 1.
+int NI_GetGroupProperties(NiGroup *group, NiGroupProps **out, uint32_t mask);
+// Stores the fields of mask; NiError 6, 5, and 1 when a string cannot be
+// copied (the fields before it are stored).
+int NI_PutGroupProperties(NiGroup *group, const NiGroupProps *props, uint32_t mask);
+// Frees the strings of mask and the record; 1 for a null record.
+int NI_FreeGroupProperties(NiGroupProps *props, uint32_t mask);
+
+// The listed groups in order (null array when none); 1 with NiError 5 or 1.
+int NI_GetSheetGroups(NiSheet *sheet, NiGroup ***array, int *count);
+// The objects of the group's sheet, in list order, whose group is this group;
+// null array when none. NiError 5 when the handle is not a group of a sheet.
+int NI_GetGroupMembers(NiGroup *group, NiObject ***array, int *count);
+// 0 with the object's group, null when it has none; 1 with NiError 6 or 5
+// (not a graphic object).
+int NI_GetObjectGroup(NI_Handle object, NiGroup **out);
+// Puts the object into the group (null: takes it out). NiError 5 for a
+// non-object, a non-group, or a group of another sheet than the object's.
+int NI_SetObjectGroup(NI_Handle object, NiGroup *group);
+// The group word of an object's kind record, read and written as it stands.
+NiGroup *NI_GetObjectGroupField(const NiObject *object);
+void     NI_SetObjectGroupField(NiObject *object, NiGroup *group);
+// 1 when the handle is a listed group of a sheet of a window of the context.
+int NI_IsGroup(NI_Handle handle);
+
+// An object of kind from body, appended to the group's own objects.
+int NI_CreateGroupObject(NiGroup *group, const void *body, uint32_t kind, NiObject **out);
+// An own object of the group made from the kind record of object.
+int NI_CopyGroupObject(NiGroup *group, NiObject *object, NiObject **out);
+// Frees every group of the sheet's list and empties it.
+int NI_FreeSheetGroups(NiSheet *sheet);
