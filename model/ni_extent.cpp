@@ -284,19 +284,7 @@ int NI_UpdateSymbolExtent(QlSymbolInstance *r)
 // The box field of an object's kind record, or null.
 QlBox *ni_object_box(NiObject *o)
 {
-    switch (o->kind) {
-    case NI_KIND_CALLOUT:    return o->body.callout ? &o->body.callout->box : nullptr;
-    case NI_KIND_CELLARRAY:  return o->body.cell ? &o->body.cell->box : nullptr;
-    case NI_KIND_POLYMARKER: return o->body.marker ? &o->body.marker->box : nullptr;
-    case NI_KIND_TILEARRAY:  return o->body.tile ? &o->body.tile->box : nullptr;
-    case NI_KIND_ARC:        return &o->body.arc.box;
-    case NI_KIND_POLYLINE:   return &o->body.polyline.box;
-    case NI_KIND_TEXT:       return &o->body.text.box;
-    case NI_KIND_POLYGON:    return &o->body.polygon.box;
-    case NI_KIND_SYMBOL:     return &o->body.symbol.box;
-    case NI_KIND_BEZIER:     return &o->body.bezier.box;
-    default:                 return nullptr;
-    }
+    return ni_visit_record(o, [](auto &r) { return &r.box; });
 }
 
 int ni_object_extent(NiObject *o, QlBox *box)

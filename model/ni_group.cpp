@@ -86,19 +86,7 @@ NiGroup *new_group(NiSheet *sheet)
 // The slot of an object's group word, null for kinds without one.
 NiGroup **group_slot(NiObject *o)
 {
-    switch (o->kind) {
-    case NI_KIND_CALLOUT:    return o->body.callout ? &o->body.callout->group : nullptr;
-    case NI_KIND_CELLARRAY:  return o->body.cell ? &o->body.cell->group : nullptr;
-    case NI_KIND_POLYMARKER: return o->body.marker ? &o->body.marker->group : nullptr;
-    case NI_KIND_TILEARRAY:  return o->body.tile ? &o->body.tile->group : nullptr;
-    case NI_KIND_ARC:        return &o->body.arc.group;
-    case NI_KIND_POLYLINE:   return &o->body.polyline.group;
-    case NI_KIND_TEXT:       return &o->body.text.group;
-    case NI_KIND_POLYGON:    return &o->body.polygon.group;
-    case NI_KIND_SYMBOL:     return &o->body.symbol.group;
-    case NI_KIND_BEZIER:     return &o->body.bezier.group;
-    default:                 return nullptr;
-    }
+    return ni_visit_record(o, [](auto &r) { return &r.group; });
 }
 
 int create_group(NiSheet *sheet, const NiGroupProps *props, NiGroup **out, uintptr_t key,

@@ -48,6 +48,27 @@ inline uint32_t ni_kind(const void *h)
 // The sheet a handle belongs to (owner walk), or null.
 NiSheet *ni_owner_sheet(NI_Handle h);
 
+// fn(kind record) for a graphic object's kind record (a separately allocated
+// one only when present); a value-initialised result for any other object.
+template <class Fn>
+auto ni_visit_record(NiObject *o, Fn fn) -> decltype(fn(o->body.arc))
+{
+    switch (o->kind) {
+    case NI_KIND_CALLOUT:    if (o->body.callout) return fn(*o->body.callout); break;
+    case NI_KIND_CELLARRAY:  if (o->body.cell) return fn(*o->body.cell); break;
+    case NI_KIND_POLYMARKER: if (o->body.marker) return fn(*o->body.marker); break;
+    case NI_KIND_TILEARRAY:  if (o->body.tile) return fn(*o->body.tile); break;
+    case NI_KIND_ARC:        return fn(o->body.arc);
+    case NI_KIND_POLYLINE:   return fn(o->body.polyline);
+    case NI_KIND_TEXT:       return fn(o->body.text);
+    case NI_KIND_POLYGON:    return fn(o->body.polygon);
+    case NI_KIND_SYMBOL:     return fn(o->body.symbol);
+    case NI_KIND_BEZIER:     return fn(o->body.bezier);
+    default:                 break;
+    }
+    return {};
+}
+
 // ---- Intrusive lists: T has fields next and prev (or the given members) ---------------
 
 template <class T, T *T::*Next = &T::next, T *T::*Prev = &T::prev>

@@ -35,12 +35,7 @@ protected:
 
     NiObject *polyline(std::initializer_list<float> xy, NiSheet *owner = nullptr)
     {
-        QlPolyline r{};
-        int n = (int)xy.size() / 2;
-        QL_PointsFrom2D(&r.body.points, n, std::data(xy));
-        r.body.count = n;
-        r.line.line_type = 1;
-        r.line.width_mode = 1;
+        QlPolyline r = polyline_record(xy);
         r.fill.edge_visible = 1;
         NiObject *o = nullptr;
         NiSheet *t = owner ? owner : s;

@@ -45,8 +45,8 @@ protected:
         return g;
     }
 
-    // A polyline through the points appended to the sheet, in group g when given.
-    static NiObject *line_object(NiSheet *s, std::initializer_list<float> xy, NiGroup *g = nullptr)
+    // A solid polyline record through the points, its width kept out of the box.
+    static QlPolyline polyline_record(std::initializer_list<float> xy)
     {
         QlPolyline r{};
         int n = (int)xy.size() / 2;
@@ -54,6 +54,13 @@ protected:
         r.body.count = n;
         r.line.line_type = 1;
         r.line.width_mode = 1;
+        return r;
+    }
+
+    // A polyline through the points appended to the sheet, in group g when given.
+    static NiObject *line_object(NiSheet *s, std::initializer_list<float> xy, NiGroup *g = nullptr)
+    {
+        QlPolyline r = polyline_record(xy);
         r.group = g;
         NiObject *o = nullptr;
         EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_POLYLINE,

@@ -7,17 +7,7 @@ namespace {
 
 class NiObjectTest : public NiModelTest {
 protected:
-    // A polyline record of the given points (heap array, taken over by the object).
-    static QlPolyline polyline(std::initializer_list<float> xy)
-    {
-        QlPolyline r{};
-        int n = (int)xy.size() / 2;
-        QL_PointsFrom2D(&r.body.points, n, std::data(xy));
-        r.body.count = n;
-        r.line.line_type = 1;
-        r.line.width_mode = 1;        // keep the width out of the box
-        return r;
-    }
+    static QlPolyline polyline(std::initializer_list<float> xy) { return polyline_record(xy); }
 
     NiObject *add(NiSheet *s, QlPolyline r, int copy = 0)
     {
