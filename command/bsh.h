@@ -45,6 +45,7 @@ struct BshInterpreter {
     int          externalAllowed; // a word that names no builtin may start a program
     int          runDepth;        // BSH_Execute calls running; nested texts never start programs
     int          destroyPending;  // BSH_Destroy came while a text ran: freed when the run ends
+    int          syntaxError;     // the last outermost text did not parse; set by BSH_Execute
 };
 
 // ---- parse tree, built by BSH_ParseString, freed by BSH_FreeList ----------
@@ -135,7 +136,8 @@ int32_t BSH_Evaluate(BshInterpreter *interp, const BshExpression *expr);
 // does not fit (out then holds an empty text).
 int  BSH_Expand(BshInterpreter *interp, const char *text, char *out, int outSize);
 // Starts words[0] along the PATH with all words as arguments and waits: 1 when
-// it ran and exited with code 0.
+// it ran and exited with code 0. A name that no program has is reported on
+// stderr as an unknown command, as is every unknown word while programs are off.
 int  BSH_SpawnExternal(int count, char **words);
 
 // Buffer limits of one command.

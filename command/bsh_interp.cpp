@@ -234,6 +234,8 @@ int BSH_Execute(BshInterpreter *interp, const char *text)
     BshStatementList *list = nullptr;
     int ok = BSH_ParseString(trimmed, &list);
     free(trimmed);
+    if (interp->runDepth == 0)
+        interp->syntaxError = !ok;
     if (!ok)
         return 0;
     // A text that a builtin runs comes from a handler (a link action, a

@@ -1,8 +1,10 @@
 // The interpreter's scanner. It works on a private copy of the text with one
 // newline appended and keeps one flag, the condition context, switched on by
 // '=' and by if, while and until and off by every separator. Arithmetic
-// operators need exactly one blank or tab on each side; characters that are
-// neither word characters nor operators are dropped without a message.
+// operators need exactly one blank or tab on each side. Bytes 0x80-0xFF are
+// word characters, so UTF-8 names pass whole; blanks, carriage returns, form
+// feeds and the characters '*', '+' and ',' outside operators only separate
+// words; any other control byte is an error naming its line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,7 @@
 static bool is_blank(int c) { return c == ' ' || c == '\t'; }
 static bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 static bool is_digit(int c) { return c >= '0' && c <= '9'; }
-static bool is_high(int c) { return c >= 0xC0 && c <= 0xFF; }
+static bool is_high(int c) { return c >= 0x80 && c <= 0xFF; }
 
 static bool is_word_char(int c)
 {
@@ -68,6 +70,21 @@ void bsh_scan_free(BshScanner *s)
 static int overflow(void)
 {
     fprintf(stderr, "BSHlex: %s\n", "Token buffer overflow");
+    return BT_ERROR;
+}
+
+// Characters that only end the word before them.
+static bool is_separating(int c)
+{
+    return c == '\r' || c == '\v' || c == '\f' || c == '*' || c == '+' || c == ',';
+}
+
+static int unexpected_byte(const BshScanner *s, int c)
+{
+    int line = 1;
+    for (size_t i = 0; i < s->pos; i++)
+        line += s->text[i] == '\n';
+    fprintf(stderr, "BSHlex: Unexpected byte 0x%02X at line %d\n", c, line);
     return BT_ERROR;
 }
 
@@ -215,7 +232,9 @@ static int next_raw(BshScanner *s)
         }
         if (is_word_char(c))
             return scan_word(s);
-        s->pos++;                    // dropped without a message
+        if (!is_separating(c))
+            return unexpected_byte(s, c);
+        s->pos++;
     }
 }
 

@@ -240,13 +240,26 @@ static void free_words(char **words)
         free(*w);
 }
 
+static void unknown_command(const char *word)
+{
+    fprintf(stderr, "[BSH_RunCommand] ***unknown command: %s***\n", word);
+}
+
 int BSH_SpawnExternal(int count, char **words)
 {
     if (count < 1 || !words || !words[0] || !words[0][0])
         return 0;
     pid_t pid;
-    if (posix_spawnp(&pid, words[0], nullptr, nullptr, words, environ) != 0)
+    int failed = posix_spawnp(&pid, words[0], nullptr, nullptr, words, environ);
+    if (failed == ENOENT) {
+        unknown_command(words[0]);
         return 0;
+    }
+    if (failed) {
+        fprintf(stderr, "[BSH_RunCommand] ***%s cannot be started: %s***\n", words[0],
+                strerror(failed));
+        return 0;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -275,7 +288,7 @@ int BSH_RunCommand(BshInterpreter *interp, const char *expanded)
         else if (interp->externalAllowed)
             result = BSH_SpawnExternal(count, vec);
         else
-            result = 0;
+            unknown_command(owned[0]);
     }
     if (owned)
         free_words(owned);

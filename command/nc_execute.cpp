@@ -350,7 +350,7 @@ int NC_ExecuteCommandFile(const char *path)
     NC_SetCommandContext(NC_CTX_MENU);
     char line[FILE_LINE_MAX + 1];
     bool tooLong;
-    while (read_line(f, line, sizeof line, &tooLong)) {
+    for (int number = 1; read_line(f, line, sizeof line, &tooLong); number++) {
         if (tooLong) {
             // Running the part that fitted would run a different command.
             fprintf(stderr, "[NC_ExecuteCommandFile] ***Line too long in %s***\n", path);
@@ -362,10 +362,16 @@ int NC_ExecuteCommandFile(const char *path)
         NC_GetTargetWindow(&target, nullptr);   // a command may have changed it
         BshInterpreter *interp = NC_GetCommandInterp();
         int previous = BSH_AllowExternal(interp, 1);
+        if (interp)
+            interp->syntaxError = 0;
         NC_ExecuteCommandLine(target, line);
         // An exit command resets the core and frees its interpreter.
-        if (interp && NC_GetCommandInterp() == interp)
+        if (interp && NC_GetCommandInterp() == interp) {
             BSH_AllowExternal(interp, previous);
+            if (interp->syntaxError)
+                fprintf(stderr, "[NC_ExecuteCommandFile] ***Syntax error in %s line %d***\n",
+                        path, number);
+        }
     }
     fclose(f);
     return 1;

@@ -127,7 +127,7 @@ int core_execute(const char *command)
     BshInterpreter *interp = NC_GetCommandInterp();
     if (!interp || !command)
         return 0;
-    return NC_ExecuteCommand(interp, command) == 1;
+    return NC_ExecuteCommand(interp, command);
 }
 
 int core_has_app_record(NI_Handle window)

@@ -34,7 +34,7 @@ struct VtvwCoreOps {
     int       (*is_window)(NI_Handle window);                // 1 while a model window
     int       (*sheet_count)(NI_Handle window);
     int       (*close_sheets)(NI_Handle window);             // without questions
-    int       (*execute)(const char *command);               // 1 done
+    int       (*execute)(const char *command);               // 1 done, 0 failed, -1 refused: a script yields
     int       (*has_app_record)(NI_Handle window);
     // Off-screen view: set the device view of the window's display over w x h pixels.
     int       (*set_offscreen_view)(NI_Handle window, int width, int height);

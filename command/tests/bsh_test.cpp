@@ -222,6 +222,50 @@ TEST_F(Bsh, CommentsAndSeparators)
     EXPECT_EQ(g_calls[0][1], "a # b; c");
 }
 
+TEST_F(Bsh, Utf8BytesStayInWordsAndNames)
+{
+    struct Case { const char *text; std::vector<std::string> words; };
+    const Case cases[] = {
+        {"rec caf\xC3\xA9.cgm", {"rec", "caf\xC3\xA9.cgm"}},
+        {"rec /tmp/\xE2\x80\x93/\xF0\x9F\x93\x90.cgm",
+         {"rec", "/tmp/\xE2\x80\x93/\xF0\x9F\x93\x90.cgm"}},
+        {"rec \xBF\x80 \xC3\xA9", {"rec", "\xBF\x80", "\xC3\xA9"}},   // lone continuation bytes
+        {"rec a\rb\fc", {"rec", "a", "b", "c"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        g_calls.clear();
+        EXPECT_EQ(BSH_Execute(bsh, c.text), 1);
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0], c.words);
+    }
+    EXPECT_EQ(BSH_Execute(bsh, "\xC3\xA9t\xC3\xA9 = 4"), 1);   // a name, not a command word
+    EXPECT_EQ(var("\xC3\xA9t\xC3\xA9"), "4");
+}
+
+TEST_F(Bsh, ControlBytesAreSyntaxErrorsNamingTheirLine)
+{
+    struct Case { const char *text; const char *err; };
+    const Case cases[] = {
+        {"rec a\x01" "b", "BSHlex: Unexpected byte 0x01 at line 1\n"},
+        {"rec a\nrec b\x7F", "BSHlex: Unexpected byte 0x7F at line 2\n"},
+        {"rec a\n\nrec \x1B[2J", "BSHlex: Unexpected byte 0x1B at line 3\n"},
+        {"rec \"ok\x02\"\x02", "BSHlex: Unexpected byte 0x02 at line 1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        g_calls.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(BSH_Execute(bsh, c.text), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_TRUE(g_calls.empty()) << "nothing of the text runs";
+    }
+    // Inside a string any byte is kept.
+    EXPECT_EQ(BSH_Execute(bsh, "rec \"a\x01" "b\""), 1);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0][1], "a\x01" "b");
+}
+
 TEST_F(Bsh, ListResultIsTheLastStatementsResult)
 {
     EXPECT_EQ(BSH_Execute(bsh, "rec 1; fail; rec 2"), 1);
@@ -291,15 +335,23 @@ TEST_F(Bsh, UnknownWordsStartNothingUnlessAllowed)
     unlink(path);
     std::string cmd = std::string("touch ") + path;
     EXPECT_EQ(bsh->externalAllowed, 0);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(BSH_Execute(bsh, cmd.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[BSH_RunCommand] ***unknown command: touch***\n");
     EXPECT_NE(access(path, F_OK), 0);           // nothing was started
 
     EXPECT_EQ(BSH_AllowExternal(bsh, 1), 0);
     EXPECT_EQ(BSH_Execute(bsh, cmd.c_str()), 1);
     EXPECT_EQ(access(path, F_OK), 0);
     unlink(path);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(BSH_Execute(bsh, "false"), 0);    // non-zero exit code
-    EXPECT_EQ(BSH_Execute(bsh, "no_such_program_vt"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(BSH_Execute(bsh, "no_such_program_vt -x"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[BSH_RunCommand] ***unknown command: no_such_program_vt***\n");
     EXPECT_EQ(BSH_AllowExternal(bsh, 0), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -413,6 +414,41 @@ TEST_F(CommandFile, OnlyItsOwnLinesMayStartPrograms)
     EXPECT_EQ(bsh->externalAllowed, 0);
     unlink(made.c_str());
     unlink(nested.c_str());
+}
+
+TEST_F(CommandFile, NoiseIsRefusedNotStartedAsPrograms)
+{
+    // Programs named as the noise below would collapse to, each leaving a mark.
+    std::string bin = path + ".bin", mark = path + ".ran";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    for (const char *name : {"w", "ls"}) {
+        std::string program = bin + "/" + name;
+        FILE *f = fopen(program.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "#!/bin/sh\necho %s >> %s\n", name, mark.c_str());
+        fclose(f);
+        chmod(program.c_str(), 0700);
+    }
+    std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    Write("\x01w\x02\nrec ok\n\x9Fls\n\x05ls\x06 -l\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NC_ExecuteCommandFile(path.c_str()), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_NE(access(mark.c_str(), F_OK), 0) << "noise started a program";
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"ok"}));
+    for (const std::string &message : std::vector<std::string>{
+             "BSHlex: Unexpected byte 0x01 at line 1\n",
+          "***Syntax error in " + path + " line 1***\n",
+          "***unknown command: \x9Fls***\n",
+          "BSHlex: Unexpected byte 0x05 at line 1\n",
+          "***Syntax error in " + path + " line 4***\n"})
+        EXPECT_NE(err.find(message), std::string::npos) << message << " in\n" << err;
+    unlink(mark.c_str());
+    for (const char *name : {"w", "ls"})
+        unlink((bin + "/" + name).c_str());
+    rmdir(bin.c_str());
 }
 
 TEST_F(CommandFile, ScriptsNeverStartPrograms)

@@ -14,6 +14,7 @@
 #include "did.h"
 #include "nc.h"
 #include "nc_command.h"
+#include "nc_script.h"
 #include "ni.h"
 
 namespace {
@@ -333,6 +334,32 @@ TEST_F(RealCore, TheCoresContainerStatusReachesTheFramesStatusBar)
     NC_SetContainerStatus(c->m_coreWindow, "http://example.invalid/a.cgm");
     NC_SetContainerStatus(c->m_coreWindow, nullptr);   // cleared: a single blank
     EXPECT_EQ(site.statusTexts, (std::vector<std::string>{"http://example.invalid/a.cgm", " "}));
+    Free(c);
+}
+
+// While a script waits in the engine's loop the core refuses commands with -1:
+// no failure, so the high error level raises nothing and the status stays.
+TEST_F(RealCore, ACommandRefusedWhileAScriptYieldsRaisesNoError)
+{
+    CVectoview *c = Activate(NewControl());
+    ASSERT_EQ(c->put_ErrorLevel(VCXErrorLevel(1)), S_OK);
+    NcScriptContext waiting = {};
+    waiting.yield = 1;
+    void *engine = NC_GetScriptEngine();
+    NC_SetScriptEngine(&waiting);
+    NC_SetLastError(0);
+    SetErrorInfo(0, nullptr);
+    HRESULT hr = E_FAIL;
+    Command(c, "nosuchcommand", &hr);
+    NC_SetScriptEngine(engine);
+    EXPECT_EQ(hr, S_OK);
+    IErrorInfo *info = nullptr;
+    EXPECT_NE(GetErrorInfo(0, &info), S_OK) << "an error was raised";
+    if (info)
+        info->Release();
+    EXPECT_EQ(NC_GetLastError(), 0);
+    Command(c, "nosuchcommand", &hr);   // the same command fails once nothing yields
+    EXPECT_EQ(hr, E_INVALIDARG);
     Free(c);
 }
 

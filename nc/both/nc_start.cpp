@@ -52,10 +52,9 @@ int NC_InitCore(NI_Handle mainWindow, const NcCommandEntry *table)
     }
     NC_SetDoubleBuffer(0);
     NC_ClearQueryResults();
-    void *engine = _NC_BasicScriptInit();
-    NC_SetScriptEngine(engine);
-    if (!engine)
-        return 0;
+    // Without a script engine the core runs on without scripts, as it does
+    // without a start-up script; script texts then answer "not available".
+    NC_SetScriptEngine(_NC_BasicScriptInit());
     char cwd[NC_PATH_MAX + 1];
     if (getcwd(cwd, sizeof cwd))
         NC_SetDirectory(0, cwd);

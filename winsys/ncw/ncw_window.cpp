@@ -136,9 +136,9 @@ int NCW_Init(HINSTANCE instance, HWND startup)
     ncw_state.helpCommand[0] = ncw_state.helpRuntime[0] = '\0';
     if (!control_host(NC_GetHostKind())) {
         char path[CFG_PATH_SIZE];
-        if (CFG_FindSupportFile("command.chm", 15, path) == 1)
+        if (CFG_FindSupportFile("command.chm", CFG_KIND_RUNTIME, path) == 0)
             snprintf(ncw_state.helpCommand, sizeof ncw_state.helpCommand, "%s", path);
-        if (CFG_FindSupportFile("runtime.chm", 15, path) == 1)
+        if (CFG_FindSupportFile("runtime.chm", CFG_KIND_RUNTIME, path) == 0)
             snprintf(ncw_state.helpRuntime, sizeof ncw_state.helpRuntime, "%s", path);
     }
     return 1;

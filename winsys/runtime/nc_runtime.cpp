@@ -190,6 +190,7 @@ int NC_StartRuntime(HINSTANCE instance, HWND startup, const char *options, int h
         return 1;
     }
     NCW_SetStartupWindow(startup);
+    NC_SetDefaultPreferences();   // the core state starts from its defaults
 
     NcStartupWords words{};
     if (options && !NC_BuildStartupWords(options, &words))                  // 2
@@ -213,7 +214,7 @@ int NC_StartRuntime(HINSTANCE instance, HWND startup, const char *options, int h
         result = 0;
     } else {
         NC_SetRemoteService(service);                                       // 6; kept for the process
-        if (CFG_InitSupportDirs("\\", service) != 0)
+        if (CFG_InitSupportDirs("/", service) != 0)   // the core's paths are POSIX
             result = 0;
     }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "../../../winsys/tests/ws_recorder.h"
 #include "did_event.h"
@@ -64,9 +65,13 @@ protected:
 TEST_F(CoreStart, InitBindsTheMainWindowOnce)
 {
     NC_SetCurrentTool("zoom");
-    // Without a script engine the last step fails, after the rest is done.
-    EXPECT_EQ(NC_InitCore(main, NC_GetCommandTable()), 0);
+    NC_SetDirectory(0, "/nonexistent");
+    // Without a script engine start-up goes on to its end.
+    EXPECT_EQ(NC_InitCore(main, NC_GetCommandTable()), 1);
     EXPECT_EQ(NC_IsCoreInitialised(), 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_STREQ(NC_GetDirectory(0), cwd);
     EXPECT_NE(NC_GetCommandInterp(), nullptr);
     EXPECT_EQ(NC_GetMainWindow(), main);
     EXPECT_STREQ(NC_GetCurrentTool(), "selectobject");   // "default"

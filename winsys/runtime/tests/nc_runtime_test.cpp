@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "nc_runtime.h"
+#include "ncw.h"
 
 #include "did.h"
 #include "nc_start.h"
 #include "nc_state.h"
+#include "nc_window.h"
 #include "ni.h"
 
 namespace {
@@ -96,21 +98,27 @@ TEST(NcStartRuntime, NullStartupWindowSkipsEverything)
     EXPECT_EQ(NC_IsBatchMode(), 0);   // no option was read
 }
 
-// Every start-up word option, a command file named by its path, and
-// "-nowindow" without a command source, which makes the answer 0.
+// Every start-up word option, a command file named as a file of the runtime
+// support directory, and "-nowindow" without a command source, which makes
+// the answer 0. Without a script engine the main window still gets its
+// records and the current directory is set; the help file found in the
+// support directory is kept.
 TEST(NcStartRuntime, OptionsApplyAndNoWindowWithoutSourceFails)
 {
     std::string dir = temp_dir();
     ASSERT_FALSE(dir.empty());
-    std::string marker = dir + "/ran", commands = dir + "/run.cmd";
+    std::string marker = dir + "/ran", commands = dir + "/run.cmd", help = dir + "/command.chm";
     write_file(commands, "touch " + marker + "\n");
+    write_file(help, "");
+    setenv("VECTOVIEW_RUNTIME", dir.c_str(), 1);
 
     HWND startup = CreateWindowExA(0, "STATIC", "VTVWWindow", 0, 0, 0, 0, 0, nullptr, nullptr,
                                    GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(startup, nullptr);
     std::string options = "-verb -echoapi -batch -maxc 64 -buttc -verifyexit -nowindow "
-                          "-commandf " + commands;
+                          "-commandf run.cmd";
     EXPECT_EQ(NC_StartRuntime(GetModuleHandleA(nullptr), startup, options.c_str(), 1), 0);
+    unsetenv("VECTOVIEW_RUNTIME");
 
     EXPECT_EQ(NC_GetHostKind(), 1);
     EXPECT_EQ(NC_IsVerbose(), 1);
@@ -123,9 +131,21 @@ TEST(NcStartRuntime, OptionsApplyAndNoWindowWithoutSourceFails)
     EXPECT_NE(NC_GetRemoteService(), nullptr);
     EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "the command file did not run";
 
+    NcWindowRecord *main = NC_GetWindowData(NCW_HwndToWindow(startup, 0));
+    ASSERT_NE(main, nullptr) << "the main window has no application record";
+    EXPECT_NE(main->device, nullptr);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_STREQ(NC_GetDirectory(0), cwd);
+    const char *commandHelp = nullptr, *runtimeHelp = nullptr;
+    NCW_GetHelpPaths(&commandHelp, &runtimeHelp);
+    EXPECT_EQ(std::string(commandHelp), help);
+    EXPECT_STREQ(runtimeHelp, "");
+
     NC_Exit(1, 1);
     NI_Term();
     unlink(marker.c_str());
     unlink(commands.c_str());
+    unlink(help.c_str());
     rmdir(dir.c_str());
 }
