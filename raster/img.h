@@ -325,3 +325,18 @@ unsigned IMG_Duplicate(const ImgImage *img, ImgImage **out);   // independent de
 // ownership of the buffer, 8 colormap (duplicated; null changes nothing),
 // 9 bit order.
 unsigned IMG_SetAttributes(ImgImage *img, const ImgAttr *attrs, int count);
+
+// Pixel bit of a 1-bit image at column x, p the address of its byte; in the
+// image's own bit order.
+bool     IMG_GetPixelBit(const ImgImage *img, const uint8_t *p, uint32_t x);
+void     IMG_PutPixelBit(const ImgImage *img, uint8_t *p, uint32_t x, bool on);
+
+// ---- 1-bit images written as C source text ----
+// 1 and the new image in *out, or 0 with *out untouched; set bits are foreground.
+int      IMG_ReadXBitmap(const char *path, ImgImage **out);
+int      IMG_ReadSunIcon(const char *path, ImgImage **out);
+int      IMG_ReadXBitmapText(const char *text, size_t size, ImgImage **out);
+int      IMG_ReadSunIconText(const char *text, size_t size, ImgImage **out);
+// Copies a rectangle into a new image of the source's format: destination row r
+// is source row (height - 1 - y - r); 1-bit pixels are inverted.
+unsigned IMG_ExtractRect(ImgImage *src, int x, int y, int width, int height, ImgImage **out);

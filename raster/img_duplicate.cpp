@@ -9,13 +9,13 @@
 // Size of the optional side record that a copy duplicates.
 enum { IMG_SIDE_RECORD_BYTES = 276 };
 
-static bool get_bit(ImgImage *img, uint8_t *p, uint32_t x)
+bool IMG_GetPixelBit(const ImgImage *img, const uint8_t *p, uint32_t x)
 {
     uint32_t bit = IMG_GetBitOffset(img, x);
     return *p & (img->bit_order == IMG_BIT_ORDER_LSB ? 1u << bit : 0x80u >> bit);
 }
 
-static void put_bit(ImgImage *img, uint8_t *p, uint32_t x, bool on)
+void IMG_PutPixelBit(const ImgImage *img, uint8_t *p, uint32_t x, bool on)
 {
     uint32_t bit = IMG_GetBitOffset(img, x);
     uint8_t m = uint8_t(img->bit_order == IMG_BIT_ORDER_LSB ? 1u << bit : 0x80u >> bit);
@@ -43,7 +43,7 @@ static void copy_pixels_of(ImgImage *src, ImgImage *dst)
             if (!s || !d)
                 continue;
             if (bpp % 8)
-                put_bit(dst, d, x, get_bit(src, s, x));
+                IMG_PutPixelBit(dst, d, x, IMG_GetPixelBit(src, s, x));
             else
                 std::memcpy(d, s, bpp / 8);
         }

@@ -17,10 +17,6 @@ int RAS_SetDitherMode(int mode)
     return -1;
 }
 
-void JPG_SetQuality(int quality)
-{
-}
-
 // No vendor raster exists yet: nothing to release, nothing to duplicate.
 void RAS_Release(RasterImage *)
 {
