@@ -4,7 +4,9 @@
 #include "ni_int.h"
 #include "nc_strings.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 static bool is_kind(const void *h, uint32_t kind)
 {
@@ -160,4 +162,85 @@ void NI_FreeLinkProperties(NiLinkProps *props)
     free(props->name);
     free(props->action);
     free(props);
+}
+
+void ni_free_hotspot_props(NiHotspotProps *p)
+{
+    for (char16_t **text : {&p->name, &p->text2, &p->text3, &p->text4, &p->text5})
+        free(*text);
+    *p = NiHotspotProps{};
+}
+
+int NI_GetHotspotProperties(NiHotspot *hotspot, NiHotspotProps **out)
+{
+    ni_ok();
+    if (out)
+        *out = nullptr;
+    if (hotspot && !is_kind(hotspot, NI_KIND_HOTSPOT))
+        return ni_fail(NI_E_BAD_HANDLE);
+    NiSheet *d = hotspot ? nullptr : NI_GetDefaultSheet();
+    if (!hotspot && !d)
+        return ni_fail(NI_E_NO_DEFAULT_SHEET);
+    if (!out)
+        return ni_fail(NI_E_NULL_ARG);
+    const NiHotspotProps &src = hotspot ? hotspot->props : d->hotspot_defaults;
+    NiHotspotProps *p = (NiHotspotProps *)calloc(1, sizeof(NiHotspotProps));
+    if (!p)
+        return ni_fail(NI_E_NO_MEMORY);
+    *p = src;
+    char16_t **texts[] = {&p->name, &p->text2, &p->text3, &p->text4, &p->text5};
+    for (char16_t **t : texts)
+        *t = nullptr;
+    const char16_t *from[] = {src.name, src.text2, src.text3, src.text4, src.text5};
+    for (int i = 0; i < 5; i++) {
+        if (from[i] && !(*texts[i] = NC_WcsDup(from[i]))) {
+            NI_FreeHotspotProperties(p);
+            return ni_fail(NI_E_NO_MEMORY);
+        }
+    }
+    *out = p;
+    return 0;
+}
+
+int NI_FreeHotspotProperties(NiHotspotProps *props)
+{
+    ni_ok();
+    if (!props)
+        return ni_fail(NI_E_NULL_ARG);
+    ni_free_hotspot_props(props);
+    free(props);
+    return 0;
+}
+
+int NI_GetSheetHotspots(NiSheet *sheet, NiHotspot ***array, int *count)
+{
+    ni_ok();
+    if (array)
+        *array = nullptr;
+    if (count)
+        *count = 0;
+    if (!array || !count)
+        return ni_fail(NI_E_NULL_ARG);
+    if (!is_kind(sheet, NI_KIND_SHEET))
+        return ni_fail(NI_E_BAD_HANDLE);
+    if (!ni_list_array<NiHotspot, &NiHotspot::hs_next>(sheet->hotspots, (NI_Handle **)array,
+                                                       count))
+        return ni_fail(NI_E_NO_MEMORY);
+    return 0;
+}
+
+int NI_GrowHotspotExtent(NiHotspot *hotspot, const QlBox *box)
+{
+    ni_ok();
+    if (!box)
+        return ni_fail(NI_E_NULL_ARG);
+    if (!is_kind(hotspot, NI_KIND_HOTSPOT))
+        return ni_fail(NI_E_BAD_HANDLE);
+    QlBox &e = hotspot->extent;
+    if (hotspot->members.count > 1)
+        e = {std::fmin(e.xmin, box->xmin), std::fmin(e.ymin, box->ymin),
+             std::fmax(e.xmax, box->xmax), std::fmax(e.ymax, box->ymax)};
+    else
+        e = *box;
+    return 0;
 }

@@ -18,6 +18,17 @@ int NI_FindHotspotLink(NiHotspot *hotspot, const char *name, NiLink **out);
 // The first hotspot of the sheet named so, or holding a member object named so.
 int NI_FindHotspotByName(NiSheet *sheet, const char *name, NiHotspot **out);
 
+// A heap copy of every property (null: the default properties sheet's
+// hotspot defaults). NiError 5 not a hotspot, 7 no default sheet, 6 null out,
+// 1 no memory.
+int NI_GetHotspotProperties(NiHotspot *hotspot, NiHotspotProps **out);
+// Frees the strings and the record; NiError 6 for null.
+int NI_FreeHotspotProperties(NiHotspotProps *props);
+// The sheet's hotspot records in list order (null array when none).
+int NI_GetSheetHotspots(NiSheet *sheet, NiHotspot ***array, int *count);
+// With more than one member the extent grows by box, else it becomes box.
+int NI_GrowHotspotExtent(NiHotspot *hotspot, const QlBox *box);
+
 // A link's name and action text, as heap copies (either may be null).
 struct NiLinkProps {
     char *name;

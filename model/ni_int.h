@@ -164,6 +164,7 @@ void     ni_register_object_colors(NiSheet *s, NiObject *o);
 void     ni_free_sheet_objects(NiSheet *s);
 void     ni_free_extension_value(QlExtension *v);
 void     ni_free_group_props(NiGroupProps *p);
+void     ni_free_hotspot_props(NiHotspotProps *p);
 void    *ni_body_record(uint32_t kind, NiObjectBody *body);
 QlBox   *ni_object_box(NiObject *o);
 int      ni_object_extent(NiObject *o, QlBox *box);        // the stored box; 1 when none

@@ -408,11 +408,7 @@ int NI_ReleaseObject(NiObject *o)
             free(l->action);
             free(l);
         }
-        free(hs->props.name);
-        free(hs->props.text2);
-        free(hs->props.text3);
-        free(hs->props.text4);
-        free(hs->props.text5);
+        ni_free_hotspot_props(&hs->props);
     } else if (NI_IsGraphicKind(o->kind)) {
         NI_DestroyObjectBody(&o->body, o->kind);
     } else {

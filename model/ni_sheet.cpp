@@ -96,16 +96,6 @@ static void default_marker(QlMarkerProps *p, NiColorTable *t)
     p->aux_color = table_color(t, "white");
 }
 
-static void free_hotspot_props(NiHotspotProps *p)
-{
-    free(p->name);
-    free(p->text2);
-    free(p->text3);
-    free(p->text4);
-    free(p->text5);
-    *p = NiHotspotProps{};
-}
-
 static void free_sheet_strings(NiSheetProps *p, uint32_t mask)
 {
     if (mask & NI_SHEET_NAME) { free(p->name); p->name = nullptr; }
@@ -312,7 +302,7 @@ int NI_DestroySheet(NiSheet *s)
 {
     if (!is_sheet(s))
         return 1;
-    free_hotspot_props(&s->hotspot_defaults);
+    ni_free_hotspot_props(&s->hotspot_defaults);
     QL_FreeTextProps(&s->text_defaults, QL_TEXT_ALL, 0);
     QL_FreeSymbolAttr(&s->symbol_defaults, QL_SYMATTR_ALL, 0);
     free_sheet_strings(&s->props, NI_SHEET_ALL);

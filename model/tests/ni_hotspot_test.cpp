@@ -5,6 +5,7 @@
 #include "ni_iterate.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,6 +93,84 @@ TEST_F(NiHotspotTest, HotspotsAreFoundByTheirNameOrAMemberName)
         EXPECT_EQ(found, r.expected);
     }
     EXPECT_EQ(NI_FindHotspotByName((NiSheet *)pump, "pump", &found), 1);
+    EXPECT_ERROR(NI_E_BAD_HANDLE);
+}
+
+TEST_F(NiHotspotTest, PropertiesCopyEveryFieldOrTheDefaults)
+{
+    NiHotspotProps *p = nullptr;
+    ASSERT_EQ(NI_GetHotspotProperties(nullptr, &p), 0);
+    EXPECT_EQ(p->name, nullptr);
+    EXPECT_EQ(p->text5, nullptr);
+    EXPECT_EQ(p->word80 | p->word40 | p->word10 | p->word20, 0u);
+    EXPECT_EQ(p->word200, 1u);
+    EXPECT_EQ(NI_FreeHotspotProperties(p), 0);
+
+    NiSheet *s = sheet(window());
+    NiHotspot *hs = nullptr;
+    ASSERT_EQ(NI_CreateHotspot(s, "valve", &hs), 0);
+    hs->props.text3 = NC_WcsDup(u"three");
+    hs->props.word40 = 7;
+    ASSERT_EQ(NI_GetHotspotProperties(hs, &p), 0);
+    EXPECT_EQ(std::u16string(p->name), u"valve");
+    EXPECT_NE(p->name, hs->props.name);
+    EXPECT_EQ(std::u16string(p->text3), u"three");
+    EXPECT_EQ(p->text2, nullptr);
+    EXPECT_EQ(p->word40, 7u);
+    NI_FreeHotspotProperties(p);
+
+    struct Row {
+        const char *what;
+        int         result;
+        uint32_t    error;
+    } rows[] = {
+        {"sheet as hotspot", NI_GetHotspotProperties((NiHotspot *)s, &p), NI_E_BAD_HANDLE},
+        {"null out", NI_GetHotspotProperties(hs, nullptr), NI_E_NULL_ARG},
+        {"free null", NI_FreeHotspotProperties(nullptr), NI_E_NULL_ARG},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.result, 1);
+    }
+    NiSheet *d = ni_ctx->default_sheet;
+    ni_ctx->default_sheet = nullptr;
+    EXPECT_EQ(NI_GetHotspotProperties(nullptr, &p), 1);
+    EXPECT_ERROR(NI_E_NO_DEFAULT_SHEET);
+    ni_ctx->default_sheet = d;
+}
+
+TEST_F(NiHotspotTest, SheetHotspotsAndTheirExtents)
+{
+    NiSheet *s = sheet(window());
+    NiHotspot **a = (NiHotspot **)1;
+    int n = 5;
+    ASSERT_EQ(NI_GetSheetHotspots(s, &a, &n), 0);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(n, 0);
+    NiHotspot *one = nullptr, *two = nullptr;
+    ASSERT_EQ(NI_CreateHotspot(s, "one", &one), 0);
+    add(s, NI_KIND_TEXT);
+    ASSERT_EQ(NI_CreateHotspot(s, "two", &two), 0);
+    ASSERT_EQ(NI_GetSheetHotspots(s, &a, &n), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(a[0], one);
+    EXPECT_EQ(a[1], two);
+    free(a);
+    EXPECT_EQ(NI_GetSheetHotspots((NiSheet *)one, &a, &n), 1);
+
+    // With one member the extent is the box; with more it grows.
+    const QlBox first{0, 0, 1, 1}, second{2, -1, 3, 0};
+    ni_list_append(one->members, add(one, NI_KIND_TEXT));
+    EXPECT_EQ(NI_GrowHotspotExtent(one, &first), 0);
+    EXPECT_EQ(NI_GrowHotspotExtent(one, &second), 0);
+    EXPECT_EQ(one->extent.xmax, 3.0f);
+    EXPECT_EQ(one->extent.xmin, 2.0f);
+    ni_list_append(one->members, add(one, NI_KIND_TEXT));
+    EXPECT_EQ(NI_GrowHotspotExtent(one, &first), 0);
+    EXPECT_EQ(one->extent.xmin, 0.0f);
+    EXPECT_EQ(one->extent.ymin, -1.0f);
+    EXPECT_EQ(one->extent.xmax, 3.0f);
+    EXPECT_EQ(NI_GrowHotspotExtent((NiHotspot *)s, &first), 1);
     EXPECT_ERROR(NI_E_BAD_HANDLE);
 }
 
