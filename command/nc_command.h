@@ -26,6 +26,9 @@ int NC_RunActionCommand(NI_Handle window, const char *text);
 // the named object) on the named sheet of the window; 1 when an action ran.
 int NC_ExecuteLinkAction(NI_Handle window, const char *linkName, const char *hotspotName,
                          const char *sheetName);
+// A heap copy of the action text of that link, or null.
+char *NC_GetLinkAction(NI_Handle window, const char *linkName, const char *hotspotName,
+                       const char *sheetName);
 // Runs a link's action with the link's window as the event target window:
 // "@text" reports text and "!0!", anything else runs as a command line.
 int NC_RunLinkAction(NiLink *link);

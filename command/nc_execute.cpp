@@ -85,7 +85,7 @@ int NC_FindScriptSub(const char *text)
         return 0;
     char word[WRAP_MAX];
     first_word(text, " \t\n", word, sizeof word);
-    return NC_FindInScriptCatalog(ctx, word);
+    return NC_FindInScriptCatalog(word, ctx) != nullptr;
 }
 
 // "Sub Main\n<text>\nEnd Sub\n" into out; 0 when it does not fit.
@@ -93,16 +93,6 @@ static int wrap_main(const char *text, char *out, size_t size)
 {
     int n = snprintf(out, size, "Sub Main\n%s\nEnd Sub\n", text);
     return n >= 0 && static_cast<size_t>(n) < size;
-}
-
-static const NcCommandOverride *find_override(NcScriptContext *ctx, const char *text)
-{
-    char word[WRAP_MAX];
-    first_word(text, " -", word, sizeof word);
-    for (const NcCommandOverride *o = ctx->overrides; o; o = o->next)
-        if (o->word && strcmp(o->word, word) == 0)
-            return o;
-    return nullptr;
 }
 
 // Calls fn with the record of every window of the model.
@@ -199,8 +189,9 @@ int NC_ExecuteCommand(BshInterpreter *interp, const char *text)
         result = wrap_main(text, wrapped, sizeof wrapped)
                      ? run_script(interp, wrapped, ctx, groupWizard)
                      : 0;
-    } else if (const NcCommandOverride *o = ctx ? find_override(ctx, text) : nullptr) {
-        result = wrap_main(o->script ? o->script : "", wrapped, sizeof wrapped)
+    } else if (const char *replacement = nullptr;
+               NC_FindCommandOverride(text, &replacement, ctx)) {
+        result = wrap_main(replacement, wrapped, sizeof wrapped)
                      ? run_script(interp, wrapped, ctx, false)
                      : 0;
     } else {
@@ -297,6 +288,18 @@ static NiLink *find_link(NI_Handle window, const char *linkName, const char *hot
         NI_FindHotspotByName(sheet, hotspotName, &hotspot) != 0)
         return nullptr;
     return NI_FindHotspotLink(hotspot, linkName, &link) == 0 ? link : nullptr;
+}
+
+char *NC_GetLinkAction(NI_Handle window, const char *linkName, const char *hotspotName,
+                       const char *sheetName)
+{
+    NiLink *link = find_link(window, linkName, hotspotName, sheetName);
+    NiLinkProps *props = nullptr;
+    if (!link || NI_GetLinkProperties(link, &props) != 0)
+        return nullptr;
+    char *action = props->action ? strdup(props->action) : nullptr;
+    NI_FreeLinkProperties(props);
+    return action;
 }
 
 int NC_ExecuteLinkAction(NI_Handle window, const char *linkName, const char *hotspotName,

@@ -1,18 +1,14 @@
-// The glue between command execution and the script context: which context
-// is in use, the script window, and the start-up script.
+// The glue between command execution and the script context: the script
+// window, the event context and the start-up script.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "bas.h"
 #include "cfg.h"
 #include "nc.h"
 #include "nc_command_int.h"
 #include "nc_script.h"
-
-NcScriptContext *NC_GetScriptContext()
-{
-    return static_cast<NcScriptContext *>(NC_GetScriptEngine());
-}
 
 void *NC_GetScriptWindow()
 {
@@ -23,8 +19,10 @@ void *NC_GetScriptWindow()
 void NC_SetScriptWindow(void *native)
 {
     NcScriptContext *ctx = NC_GetScriptContext();
-    if (ctx)
-        ctx->scriptWindow = native;
+    if (!ctx)
+        return;
+    ctx->scriptWindow = native;
+    BAS_SetWindow(ctx->engine, native);
 }
 
 // Replaces an owned text with a copy of text (null clears it).

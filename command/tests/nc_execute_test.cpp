@@ -144,12 +144,11 @@ TEST(ScriptText, IsRecognisedByItsEnd)
     EXPECT_EQ(NC_IsScriptText(nullptr), 0);
 }
 
-TEST_F(Command, ScriptTextSaysScriptingIsNotAvailable)
+TEST_F(Command, ScriptTextFailsWithoutAScriptContext)
 {
     testing::internal::CaptureStderr();
     EXPECT_EQ(NC_ExecuteCommand(bsh, "Sub Main\nrec x\nEnd Sub"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[NC_CompileAndRunScript] ***Scripting is not available yet***\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(g_seen.empty());
 }
 
@@ -167,10 +166,8 @@ TEST_F(Command, AYieldingScriptRefusesEverything)
 
 TEST_F(Command, OverriddenCommandsRunTheirScript)
 {
-    char word[] = "rec", script[] = "NG_Zoom";
-    NcCommandOverride o{word, script, nullptr};
-    NcScriptContext ctx{};
-    ctx.overrides = &o;
+    NcScriptContext ctx{};   // no engine: the replacement runs and fails
+    ASSERT_EQ(NC_AddCommandOverride("rec", "NG_Zoom", &ctx), 1);
     NC_SetScriptEngine(&ctx);
     const char *texts[] = {"rec a", "rec-b"};
     for (const char *text : texts) {
@@ -183,6 +180,7 @@ TEST_F(Command, OverriddenCommandsRunTheirScript)
     EXPECT_EQ(NC_ExecuteCommand(bsh, "recx c"), 0);   // no such builtin, not overridden
     EXPECT_EQ(NC_ExecuteCommand(bsh, "nest \"echo\""), 1);
     NC_SetScriptEngine(nullptr);
+    NC_FreeCommandOverrides(&ctx);
 }
 
 TEST_F(Command, APendingDialogRefusesCommands)

@@ -36,18 +36,21 @@ TEST(RunScriptFile, SearchesTheHostKindsDirectory)
             ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0);
         FILE *f = fopen((dir + "/" + c.where + "startup.bas").c_str(), "w");
         ASSERT_NE(f, nullptr);
+        fputs("Sub Main\nPrint \"started\"\nEnd Sub\n", f);
         fclose(f);
         setenv("VECTOVIEW", dir.c_str(), 1);
         ASSERT_EQ(CFG_InitSupportDirs(nullptr, nullptr), 0);
         NC_SetDefaultPreferences();
         NC_SetHostKind(c.host);
         NC_SetCommandContext(NC_CTX_MENU);
+        NcScriptContext *ctx = _NC_BasicScriptInit(nullptr);
+        ASSERT_NE(ctx, nullptr);
+        NC_SetScriptEngine(ctx);
 
         testing::internal::CaptureStderr();
         NC_RunScriptFile("startup.bas");
         std::string err = testing::internal::GetCapturedStderr();
-        // Found: it is handed to the script engine, which is not there yet.
-        EXPECT_EQ(err.find("Scripting is not available") != std::string::npos, c.found);
+        EXPECT_EQ(err, c.found ? "started\n" : "");
         EXPECT_EQ(NC_GetCommandContext(), c.found ? NC_CTX_HOST : NC_CTX_MENU);
 
         testing::internal::CaptureStderr();
@@ -55,6 +58,8 @@ TEST(RunScriptFile, SearchesTheHostKindsDirectory)
         NC_RunScriptFile(nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
+        NC_BasicScriptShutdown(ctx);
+        NC_SetScriptEngine(nullptr);
         CFG_FreeSupportDirs();
         NC_FreeCoreState();
         unsetenv("VECTOVIEW");

@@ -8,6 +8,8 @@
 #include "nc_handle.h"
 
 struct ApiConnection;
+struct NcCommandEntry;
+struct NcScriptContext;
 struct NcMenuBar;
 struct NiWindow;
 
@@ -25,8 +27,8 @@ void NC_FreeCursors();
 void NC_ReleaseCursorCallbacks();
 
 // Command language and scripting.
-void *_NC_BasicScriptInit();                               // the engine or null
-void *NC_BasicScriptShutdown();                            // the engine word to keep
+NcScriptContext *_NC_BasicScriptInit(const NcCommandEntry *table);   // null on failure
+void NC_BasicScriptShutdown(NcScriptContext *ctx);
 int   API_Write(ApiConnection *connection, const char *text);   // 1 written
 void  API_Free(ApiConnection *connection);                 // null ignored
 

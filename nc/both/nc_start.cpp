@@ -53,8 +53,8 @@ int NC_InitCore(NI_Handle mainWindow, const NcCommandEntry *table)
     NC_SetDoubleBuffer(0);
     NC_ClearQueryResults();
     // Without a script engine the core runs on without scripts, as it does
-    // without a start-up script; script texts then answer "not available".
-    NC_SetScriptEngine(_NC_BasicScriptInit());
+    // without a start-up script; script texts then fail.
+    NC_SetScriptEngine(_NC_BasicScriptInit(table));
     char cwd[NC_PATH_MAX + 1];
     if (getcwd(cwd, sizeof cwd))
         NC_SetDirectory(0, cwd);
@@ -275,7 +275,8 @@ void NC_ResetCore()
     API_Free(NC_GetApiServer());
     NC_SetApiClient(nullptr);
     NC_SetApiServer(nullptr);
-    NC_SetScriptEngine(NC_BasicScriptShutdown());
+    NC_BasicScriptShutdown(static_cast<NcScriptContext *>(NC_GetScriptEngine()));
+    NC_SetScriptEngine(nullptr);
     free_queue();
     NC_SetRemoteService(nullptr);
     // Frees the profile arrays, the profile name and settings and the
