@@ -1,9 +1,9 @@
 // The file commands. openfile resolves a name against the window directory,
 // fetches it through the remote-file service, opens it as sheets of the
 // target window and follows the text after '#'; in the control it may hand
-// the name to the container instead. Composite files, raster images, zip
-// archives, the open dialog and WebCGM fragments are not available yet and
-// answer 0.
+// the name to the container instead. Raster images, zip archives, the open
+// dialog and WebCGM fragments are not available yet and answer 0; a file
+// that cannot be opened gets a message that says why.
 #include "ngcmd_file.h"
 
 #include <cctype>
@@ -40,6 +40,7 @@ enum : uint32_t {
     KIND_SUN_RASTER = 0x200,
     KIND_JPEG       = 0x1000,
     KIND_OTHER      = 0x100000,
+    KIND_PNG        = 0x1000000,
 };
 
 // The message of a failed open, shown at the end of openfile.
@@ -168,16 +169,31 @@ bool read_head(const char *path, unsigned char *head, size_t size, size_t *got)
     return true;
 }
 
-bool is_zip(const char *path)
+bool starts_with(const char *path, const char *magic, size_t size)
 {
-    unsigned char head[4] = {};
+    unsigned char head[8] = {};
     size_t n = 0;
-    return read_head(path, head, sizeof head, &n) && n == 4 && memcmp(head, "PK\x03\x04", 4) == 0;
+    return size <= sizeof head && read_head(path, head, size, &n) && n == size &&
+           memcmp(head, magic, size) == 0;
 }
 
-// The kind of a file by its first bytes: CGM in the binary or the clear-text
-// encoding, the raster kinds by their signatures, else "other". False when
-// the file cannot be read.
+bool is_zip(const char *path)
+{
+    return starts_with(path, "PK\x03\x04", 4);
+}
+
+// The CGM encoding the reader finds in a file (an RtiEncoding: 0 none,
+// 1 character, 2 binary, 3 clear text).
+uint32_t cgm_encoding(const char *path)
+{
+    uint32_t encoding = 0, header = 0;
+    return RTI_InquireCgmFile(path, &encoding, &header) == 0 ? encoding : 0;
+}
+
+// The kind of a file by its first bytes: CGM in any encoding the reader
+// detects (it refuses the character encoding itself, with its reason), the
+// raster kinds by their signatures, else "other". False when the file cannot
+// be read.
 bool detect_kind(const char *path, uint32_t *kind)
 {
     unsigned char head[16] = {};
@@ -188,15 +204,10 @@ bool detect_kind(const char *path, uint32_t *kind)
     auto starts = [&](const char *magic, size_t size) {
         return n >= size && memcmp(head, magic, size) == 0;
     };
-    std::string text(reinterpret_cast<char *>(head), n);
-    for (char &c : text)
-        c = char(toupper((unsigned char)c));
-    size_t start = text.find_first_not_of(" \t\r\n");
-    // Binary encoding: BEGIN METAFILE is class 0, id 1.
-    if (n >= 2 && (((head[0] << 8) | head[1]) & 0xFFE0) == 0x0020)
+    if (cgm_encoding(path) != 0)
         *kind = KIND_CGM;
-    else if (start != std::string::npos && text.compare(start, 5, "BEGMF") == 0)
-        *kind = KIND_CGM;
+    else if (starts("\x89PNG\r\n\x1a\n", 8))
+        *kind = KIND_PNG;
     else if (starts("II*\0", 4) || starts("MM\0*", 4))
         *kind = KIND_TIFF;
     else if (starts("GIF87a", 6) || starts("GIF89a", 6))
@@ -210,6 +221,60 @@ bool detect_kind(const char *path, uint32_t *kind)
     else if (starts("%!PS-Adobe", 10))
         *kind = KIND_EPS;
     return true;
+}
+
+// Why a local name cannot be read as a file.
+std::string unreadable_reason(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return "does not exist";
+    if (S_ISDIR(st.st_mode))
+        return "is a directory";
+    if (!S_ISREG(st.st_mode))
+        return "is not a plain file";
+    return "cannot be read";
+}
+
+// What a file that is neither a CGM file, a raster image nor a composite
+// file holds, as far as the user can act on it.
+std::string unrecognized_message(const char *path)
+{
+    struct stat st;
+    std::string file = "File '" + std::string(path) + "' ";
+    if (stat(path, &st) == 0 && st.st_size == 0)
+        return file + "is empty";
+    if (starts_with(path, "\x1f\x8b", 2))
+        return file + "is gzip-packed: unpack it (gunzip) and open the CGM file inside";
+    return file + "format is not recognized: it is not a CGM file";
+}
+
+// Cuts the fragment off the name and answers it, with the resolved path. A
+// file's name may hold '#': the whole name when it is an existing local file,
+// else the longest part before a '#' that is one, else the part before the
+// first '#' is the file.
+std::string split_fragment(char *name, const char *directory, std::string *path)
+{
+    resolve_relative(name, directory, path);
+    if (!NC_UrlScheme(path->c_str(), nullptr)) {
+        struct stat st;
+        for (size_t end = strlen(name) + 1; end-- > 0;) {
+            if (name[end] && name[end] != '#')
+                continue;
+            char kept = name[end];
+            name[end] = 0;
+            resolve_relative(name, directory, path);
+            if (stat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                return kept ? std::string(name + end + 1) : std::string();
+            name[end] = kept;
+        }
+    }
+    char *fragment = nullptr;
+    NC_SplitAtHash(name, &fragment);
+    std::string tail = fragment ? fragment : "";
+    free(fragment);
+    resolve_relative(name, directory, path);
+    return tail;
 }
 
 // A name with a scheme the remote-file service may fetch.
@@ -289,7 +354,10 @@ int NC_CanReplaceWithFile(NI_Handle window, const char *name)
     std::string path;
     resolve_relative(name, record ? record->windowDirectory : "", &path);
     uint32_t kind = KIND_OTHER;
-    return detect_kind(path.c_str(), &kind) && kind == KIND_CGM ? 1 : 0;
+    uint32_t encoding = 0;
+    if (detect_kind(path.c_str(), &kind) && kind == KIND_CGM)
+        encoding = cgm_encoding(path.c_str());
+    return encoding == 2 || encoding == 3 ? 1 : 0;
 }
 
 int NC_IsSafeLinkTarget(const char *address)
@@ -379,13 +447,15 @@ int NGCMD_OpenFile(int dialog, const char *file, int count, char **words)
         return 0;
     if (!fresh && is_zip(file)) {
         not_available("NGCMD_OpenFile", "openfile of zip archives");
+        open_message = "File '" + std::string(file) +
+                       "' is a zip archive: opening zip archives is not available yet";
         NcLastError = 0;
         return 0;
     }
     uint32_t kind = KIND_CGM;
     if (!fresh) {
         if (!detect_kind(file, &kind)) {
-            open_message = "File '" + std::string(file) + "' does not exist";
+            open_message = "File '" + std::string(file) + "' " + unreadable_reason(file);
             NcLastError = 1004;
             return 0;
         }
@@ -396,13 +466,22 @@ int NGCMD_OpenFile(int dialog, const char *file, int count, char **words)
         last_kind = kind;
     }
     if (kind == KIND_OTHER) {
-        // Read as a composite file.
-        for (const auto &o : {std::pair<const char *, int>{"loadredlines", 1},
-                              {"noloadredlines", 3}, {"openredlines", 5}, {"noopenredlines", 7}})
-            NC_RemoveOption(o.first, o.second, &count, words);
-        not_available("NGCMD_OpenFile", "openfile of composite files");
-        NcLastError = 0;
-        return 0;
+        // Read as a composite file; one that lists no entry is no composite file either.
+        redline = record->windowKind == 6 ? 1 : record->windowKind == 3 ? 0 : 2;
+        if (is_redline_window(record)) {
+            if (NC_RemoveOption("loadredlines", 1, &count, words))
+                redline = 1;
+            else if (NC_RemoveOption("noloadredlines", 3, &count, words))
+                redline = 2;
+            if (NC_RemoveOption("openredlines", author ? 5 : 1, &count, words))
+                redline = 1;
+            else if (NC_RemoveOption("noopenredlines", author ? 7 : 3, &count, words))
+                redline = 2;
+        }
+        int ok = NC_OpenComposite(window, file, redline, depth);
+        if (!ok && NcLastError == 12034 && open_message.empty())
+            open_message = unrecognized_message(file);
+        return ok;
     }
 
     int readOnly = 0, show = 1, interactive = 0;
@@ -430,6 +509,8 @@ int NGCMD_OpenFile(int dialog, const char *file, int count, char **words)
 
     if (kind != KIND_CGM) {
         not_available("NGCMD_OpenFile", "openfile of raster images");
+        open_message = "File '" + std::string(file) +
+                       "' is a raster image: opening raster images is not available yet";
         NcLastError = 0;
         return 0;
     }
@@ -497,12 +578,8 @@ int NGCMD_OpenFileCommand(BshInterpreter *interp, int count, char **words)
     const bool hasFrame =
         in_container(host) && text_option("frame", 2, frame, sizeof frame, &count, words);
 
-    char *fragment = nullptr;
-    NC_SplitAtHash(name, &fragment);
-    std::string tail = fragment ? fragment : "";
-    free(fragment);
     std::string path;
-    resolve_relative(name, record->windowDirectory, &path);
+    std::string tail = split_fragment(name, record->windowDirectory, &path);
     const bool remote = NC_UrlScheme(path.c_str(), nullptr);
 
     auto *request = static_cast<NetRequest *>(calloc(1, sizeof(NetRequest)));

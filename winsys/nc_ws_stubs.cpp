@@ -5,8 +5,11 @@
 #include "nc_ws.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "nc.h"
+#include "nc_command.h"
 
 NcWsTable NC_WsTable;
 NcAppWindowOps NC_AppWindowOps;
@@ -78,11 +81,24 @@ int NC_FileKindNotRecognised(const char *path, int *kind)
     return 1;
 }
 
-// Message boxes: batch and scripted runs never block on a box.
+// Message boxes: batch and scripted runs never block on a box. There the
+// box's title and text go to the report output, or to the standard output
+// when no console or connection takes report text.
+static void report_box(NI_Handle window, const char *text, const char *title)
+{
+    std::string line = std::string(title ? title : "") + ": " + (text ? text : "");
+    if (NC_ReportText(window, line.c_str()))
+        return;
+    fprintf(stdout, "%s\n", line.c_str());
+    fflush(stdout);
+}
+
 int NC_WsMessageBox(NI_Handle window, const char *text, const char *title, int kind)
 {
-    if (NC_IsBatchMode())
+    if (NC_IsBatchMode()) {
+        report_box(window, text, title);
         return 1;
+    }
     if (!NC_WsTable.message_box)
         return 0;
     return NC_WsTable.message_box(window, text, title, kind);
@@ -91,8 +107,10 @@ int NC_WsMessageBox(NI_Handle window, const char *text, const char *title, int k
 int NC_WsMessageBoxEx(int ownerIsNative, void *owner, const char *text, const char *title,
                       int icon, int buttons)
 {
-    if (NC_IsBatchMode())
+    if (NC_IsBatchMode()) {
+        report_box(nullptr, text, title);
         return 1;
+    }
     if (!NC_WsTable.message_box_ex)
         return 0;
     return NC_WsTable.message_box_ex(ownerIsNative, owner, text, title, icon, buttons);

@@ -16,6 +16,7 @@ constexpr int    RTI_MAX_FILES    = 10;
 constexpr size_t RTI_TEXT_AHEAD   = 32768;    // clear text before each keyword
 constexpr size_t RTI_ITEM_AHEAD   = 8192;     // clear text before each list item
 constexpr size_t RTI_TOKEN_SIZE   = 256;      // clear-text token buffers
+constexpr size_t RTI_TEXT_LEAD    = 4096;     // white space and comments read before BEGMF
 
 enum RtiEncoding : uint32_t {
     RTI_ENC_UNKNOWN   = 0,

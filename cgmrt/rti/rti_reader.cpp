@@ -53,6 +53,27 @@ uint32_t RTIP_DetectEncoding(const uint8_t *b)
     return RTI_ENC_UNKNOWN;
 }
 
+// Clear text may open with any white space and comments before BEGMF: the
+// length of that lead within the bytes given (all of them when it does not end
+// there).
+static size_t text_lead(const uint8_t *b, size_t n)
+{
+    size_t p = 0;
+    while (p < n) {
+        if (b[p] == '%') {
+            const void *close = memchr(b + p + 1, '%', n - p - 1);
+            if (!close)
+                return n;
+            p = size_t(static_cast<const uint8_t *>(close) - b) + 1;
+        } else if (isspace(b[p])) {
+            p++;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
 static int inquire(const char *path, Inquiry *q)
 {
     *q = Inquiry{};
@@ -84,7 +105,7 @@ static int inquire(const char *path, Inquiry *q)
                      path);
         return RTI_FAIL(RTI_E_OPEN);
     }
-    uint8_t head[32];
+    uint8_t head[RTI_TEXT_LEAD];
     size_t got = fread(head, 1, sizeof head, f);
     bool failed = got == 0 && ferror(f);
     fclose(f);
@@ -100,15 +121,21 @@ static int inquire(const char *path, Inquiry *q)
     if (got < 4)
         return 0;
     // up to 26 blanks and tabs may stand before the metafile
-    for (size_t p = 0; p + 5 < got; p++) {
+    size_t first = got < 32 ? got : 32;
+    for (size_t p = 0; p + 5 < first; p++) {
         uint32_t enc = RTIP_DetectEncoding(head + p);
         if (enc != RTI_ENC_UNKNOWN) {
             q->encoding = enc;
             q->start = p;
-            break;
+            return 0;
         }
         if (head[p] != ' ' && head[p] != '\t')
             break;
+    }
+    size_t p = text_lead(head, got);
+    if (p + 5 <= got && RTIP_DetectEncoding(head + p) == RTI_ENC_TEXT) {
+        q->encoding = RTI_ENC_TEXT;
+        q->start = p;
     }
     return 0;
 }

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cfg.h"
@@ -97,9 +99,7 @@ protected:
         free(otherRecord->prompt);
         free(otherRecord);
         DID_Term(device);
-        for (const char *name : {"a.cgm", "notes.txt", "a.zip", "a.tif", "ran"})
-            unlink((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
+        std::filesystem::remove_all(dir);
     }
     static NiWindow *make_window(NcWindowRecord **rec, DidDevice *dev)
     {
@@ -232,9 +232,9 @@ TEST_F(FileCommand, OptionsAndKindsOfFiles)
         {NC_HOST_RUNTIME, "openfile -dialog -f " + path, 0, 0, "openfile -dialog", 0},
         {NC_HOST_RUNTIME, "openfile -menu -f " + path, 0, 0, "openfile -dialog", 0},
         {NC_HOST_RUNTIME, "openfile -new", 0, 0, "openfile -dialog", 0},   // Author only
-        {NC_HOST_RUNTIME, "openfile -f " + dir + "/notes.txt", 0, 0, "composite files", 0},
-        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.zip", 0, 0, "zip archives", 0},
-        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.tif", 0, 0, "raster images", 0},
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/notes.txt", 0, 0, nullptr, 1},
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.zip", 0, 0, "zip archives", 1},
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.tif", 0, 0, "raster images", 1},
         {NC_HOST_RUNTIME, "openfile -f http://127.0.0.1:9/a.cgm", 0, 0, "not available", 0},
         {NC_HOST_RUNTIME, "openfile -f telnet://127.0.0.1/a.cgm", 0, 0, "Only http", 0},
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/missing.cgm", 0, 0, nullptr, 1},
@@ -263,6 +263,58 @@ TEST_F(FileCommand, OptionsAndKindsOfFiles)
         EXPECT_EQ(ws.Count(150), c.boxes);
         EXPECT_EQ(Sheets(window), c.sheets);
         EXPECT_TRUE(navigated.empty()) << "only the control hands names on";
+    }
+}
+
+// A file that cannot be shown says why, naming the file, in one "Open File"
+// or "Open CGM" box; a clear-text file with blanks, line ends and a comment
+// before its first element opens.
+TEST_F(FileCommand, RefusalsNameTheFileAndTheReason)
+{
+    const std::string gz("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    const std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    const std::string text = "BEGMF 'x'; MFVERSION 1; BEGPIC 'p'; VDCEXT 0 0 10 10; "
+                             "BEGPICBODY; LINE 0 0 10 10; ENDPIC; ENDMF;\n";
+    struct Case {
+        const char *name;
+        std::string bytes;   // written to dir/name unless the name is a directory
+        const char *title, *reason;
+        int         result;
+    } cases[] = {
+        {"empty.cgm", "", "Open File", "' is empty", 0},
+        {"packed.cgm.gz", gz, "Open File", "' is gzip-packed", 0},
+        {"notes.txt", "plain text\n", "Open File", "' format is not recognized: it is not a CGM",
+         0},
+        {"picture.png", png, "Open File", "' is a raster image", 0},
+        {"character.cgm", "0 \x1b\\ and then some character-encoded bytes", "Open CGM",
+         "Char encoded file", 0},
+        {"subdir", "", "Open File", "' is a directory", 0},
+        {"missing.cgm", "", "Open File", "' does not exist", 0},
+        {"plan.cmp", "# a composite file\n-file a.cgm -name top\n", "Open Composite",
+         "composite files is not available yet", 0},
+        {"commented.cgm", "\n\n  % made by hand %\r\n" + text, nullptr, nullptr, 1},
+    };
+    mkdir((dir + "/subdir").c_str(), 0700);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = dir + "/" + c.name;
+        if (c.bytes.size() || std::string(c.name) == "empty.cgm")
+            Write(file, c.bytes.data(), c.bytes.size());
+        NC_CloseSheets(window, 1, 1);
+        WsRecorder ws;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f " + file).c_str()), c.result);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Sheets(window), c.result);
+        if (!c.title) {
+            EXPECT_EQ(ws.Count(150), 0);
+            continue;
+        }
+        ASSERT_EQ(ws.Count(150), 1);
+        const WsCall &box = ws.calls.back();
+        EXPECT_EQ(box.args[2], c.title);
+        EXPECT_NE(box.args[1].find(file), std::string::npos) << box.args[1];
+        EXPECT_NE(box.args[1].find(c.reason), std::string::npos) << box.args[1];
     }
 }
 
@@ -372,6 +424,38 @@ TEST_F(FileCommand, RedlineWindowsKeepTheRemoteDocument)
 
 // The text after '#' runs as a command line once the file is open, and never
 // as a program, even when the caller may start programs.
+// A name that holds '#' is a file when the whole name is one; only otherwise
+// is the text after '#' a fragment.
+TEST_F(FileCommand, HashInAFileNameIsPartOfTheName)
+{
+    const std::string hashed = dir + "/sheet#2.cgm";
+    Write(hashed, kDrawing, sizeof kDrawing);
+    struct Case {
+        std::string name, document;
+        const char *printed;
+    } cases[] = {
+        {hashed, hashed, nullptr},
+        {"sheet#2.cgm", hashed, nullptr},   // relative to the window directory
+        {hashed + "#echo fragment", hashed, "fragment"},
+        {path + "#echo after", path, "after"},
+    };
+    snprintf(record->windowDirectory, sizeof record->windowDirectory, "%s", dir.c_str());
+    NC_SetProfileKind(4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NC_CloseSheets(window, 1, 1);
+        WsRecorder ws;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f \"" + c.name + "\"").c_str()), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Sheets(window), 1);
+        EXPECT_EQ(std::string(record->documentPath), c.document);
+        if (c.printed)
+            EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        EXPECT_EQ(ws.Count(150), 0);
+    }
+}
+
 TEST_F(FileCommand, FragmentRunsAsACommandLine)
 {
     WsRecorder ws;

@@ -27,6 +27,9 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
                               const char *viewName, int fit, NI_Handle *sheet,
                               char **profileText, float depth, const char *baseRef);
 int NC_MayOpenIntoWindow(NI_Handle window, int *allowed);
+// Composite files: 1 when at least one entry loaded; 0 with NcLastError 12034
+// for a file that lists no entry.
+int NC_OpenComposite(NI_Handle window, const char *path, int redlineMode, float depth);
 int NC_GatherUngroupedObjects(NI_Handle sheet);
 int NC_RedisplaySheetsFrom(NI_Handle window, NI_Handle sheet);
 int NC_ClearSheetFile(NI_Handle sheet);

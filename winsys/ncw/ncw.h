@@ -160,6 +160,9 @@ struct NcwAboutRequest {
 // The request of the host kind's product; 0 (request cleared) for a host kind without one.
 int  NCW_FillAboutRequest(int host, intptr_t argument, NcwAboutRequest *request);
 void NCW_About(NI_Handle window, int argument);                                   // slot 0
+// A system-modal OK box with the exclamation icon, the window's native window
+// brought to the front first; the platform's answer. The kind is not used.
+int  NCW_MessageBox(NI_Handle window, const char *text, const char *title, int kind); // slot 150
 // The product's notice, title and version line; 1, 0 without a product title.
 int  NCW_FormatAboutText(const NcwAboutRequest *request, char *text, size_t size);
 // Assembles the text into the request and shows it: the about dialog for the

@@ -78,6 +78,7 @@ void NCW_InstallWindowSystem()
     t.show_menu_dialog = NCW_ShowMenuDialog;
     t.place_window = NCW_PlaceWindow;
     t.about = NCW_About;
+    t.message_box = NCW_MessageBox;
 }
 
 void NCW_InstallAppWindowOps()

@@ -79,7 +79,11 @@ int NC_BuildStartupWords(const char *options, NcStartupWords *words)
     std::string name = text;
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
-    if (file_exists(name)) {
+    // A text that starts with no option is a file name, existing or not: the
+    // open reports a missing one.
+    bool options_given = text.find_first_not_of(' ') != std::string::npos &&
+                         text[text.find_first_not_of(' ')] == '-';
+    if (file_exists(name) || (!name.empty() && !options_given)) {
         list = {"-cgm", "-f", name.find(' ') != std::string::npos ? "\"" + name + "\"" : name};
     } else {
         size_t i = 0;

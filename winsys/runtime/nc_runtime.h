@@ -23,9 +23,11 @@ struct NcStartupWords {
     int    count;    // words left in argv
 };
 
-// Splits the option text at spaces; a text that names an existing file (or a
-// double-quoted name of one) becomes "-cgm", "-f" and the name, quoted when
-// it holds a space. 1 built (also for a null or empty text), 0 out of memory.
+// Splits the option text at spaces when it starts with an option; a text that
+// names an existing file (or a double-quoted name of one), or that starts with
+// no option, becomes "-cgm", "-f" and the name, quoted when it holds a space,
+// so that a missing file is reported by the open. 1 built (also for a null or
+// empty text), 0 out of memory.
 int  NC_BuildStartupWords(const char *options, NcStartupWords *words);
 void NC_FreeStartupWords(NcStartupWords *words);   // leaves it zeroed; safe twice
 

@@ -158,6 +158,30 @@ TEST_F(NcWsStubs, BatchModeAnswersBoxesWithoutShowingThem)
     EXPECT_EQ(rec.Count(126), 1);
 }
 
+// What a box would show reaches the report output: the console or connection
+// when there is one, else the standard output.
+TEST_F(NcWsStubs, BatchModeBoxesWriteTheirTextToTheReportOutput)
+{
+    WsRecorder rec;
+    NC_SetBatchMode(1);
+    testing::internal::CaptureStdout();
+    NC_WsMessageBox(nullptr, "File '/d/a.png' format is not recognized", "Open File", 2);
+    NC_WsMessageBoxEx(0, nullptr, "Disk full", "Save", 1, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Open File: File '/d/a.png' format is not recognized\nSave: Disk full\n");
+
+    NC_SetConsoleMode(1);
+    rec.Answer(136, 1);
+    testing::internal::CaptureStdout();
+    NC_WsMessageBox(nullptr, "Can't open CGM file 'b.cgm'", "Open CGM", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(rec.Count(136), 1);
+    EXPECT_EQ(rec.calls.back().args[0], "Open CGM: Can't open CGM file 'b.cgm'");
+    EXPECT_EQ(rec.Count(150), 0);
+    NC_SetConsoleMode(0);
+    NC_SetBatchMode(0);
+}
+
 TEST_F(NcWsStubs, HighlightOnlyWhileModificationsAreDisplayed)
 {
     WsRecorder rec;

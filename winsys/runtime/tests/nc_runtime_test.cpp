@@ -63,9 +63,12 @@ TEST(NcStartupWords, SplitOrFileName)
         {"existing file", plain, {"-cgm", "-f", plain}},
         {"quoted existing file", "\"" + plain + "\"", {"-cgm", "-f", plain}},
         {"file name with a space is quoted", spaced, {"-cgm", "-f", "\"" + spaced + "\""}},
-        {"quoted name that does not exist is split",
-         "\"" + dir + "/no such.cgm\"",
-         {"\"" + dir + "/no", "such.cgm\""}},
+        {"name that does not exist is a file name too", dir + "/missing.cgm",
+         {"-cgm", "-f", dir + "/missing.cgm"}},
+        {"quoted name that does not exist", "\"" + dir + "/no such.cgm\"",
+         {"-cgm", "-f", "\"" + dir + "/no such.cgm\""}},
+        {"words after a leading option stay options", "-batch " + dir + "/missing.cgm",
+         {"-batch", dir + "/missing.cgm"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <spawn.h>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,7 +54,8 @@ protected:
             waitpid(pid_, nullptr, 0);
         }
         for (const std::string &f : files_)
-            unlink(f.c_str());
+            if (unlink(f.c_str()) != 0)
+                rmdir(f.c_str());
         rmdir(dir_.c_str());
     }
     std::string file(const std::string &name, const std::string &text)
@@ -59,7 +65,8 @@ protected:
         files_.push_back(path);
         return path;
     }
-    void start(const std::vector<std::string> &args)
+    // Starts the program; its standard output goes to output_ when asked.
+    void start(const std::vector<std::string> &args, bool capture = false)
     {
         std::vector<std::string> all = {"/usr/lib/wine/wine64", VT_HOST_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
@@ -67,7 +74,32 @@ protected:
         for (std::string &a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (capture) {
+            output_ = dir_ + "/stdout";
+            files_.push_back(output_);
+            posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(rc, 0);
+    }
+    // The captured output once it holds the text, waiting up to a bound.
+    std::string output_with(const std::string &text)
+    {
+        std::string out;
+        for (int i = 0; i < 300; i++) {
+            std::ifstream in(output_);
+            std::stringstream all;
+            all << in.rdbuf();
+            out = all.str();
+            if (out.find(text) != std::string::npos)
+                break;
+            Sleep(100);
+        }
+        return out;
     }
     // The viewer window of the program, waiting for it up to a bound. Its title
     // tells it from the viewer windows that other test programs may show.
@@ -106,7 +138,7 @@ protected:
     }
 
     pid_t pid_ = -1;
-    std::string dir_;
+    std::string dir_, output_;
     std::vector<std::string> files_;
 };
 
@@ -148,6 +180,79 @@ TEST_F(Host, CgmPathOpensTheDrawingInAWindow)
         for (int dx = -2; dx <= 2; dx++)
             centre = std::min<DWORD>(centre, screen_pixel(h, w / 2 + dx, ht / 2 + dy));
     EXPECT_EQ(centre, 0u);
+    PostMessageA(h, WM_CLOSE, 0, 0);
+    EXPECT_EQ(exit_code(), 0);
+}
+
+// Files the viewer cannot show: in batch mode each says why on the report
+// output, naming the file, and the viewer window stays up and empty.
+TEST_F(Host, BatchRefusalsSayWhyOnTheReportOutput)
+{
+    std::string random = dir_ + "/noise.bin";
+    files_.push_back(random);
+    {
+        FILE *f = fopen(random.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint64_t> block(1 << 17);   // 1 MB
+        uint64_t x = 0x9E3779B97F4A7C15ull;
+        for (int mb = 0; mb < 200; mb++) {
+            for (uint64_t &w : block) {
+                x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+                w = x;
+            }
+            ASSERT_EQ(fwrite(block.data(), 8, block.size(), f), block.size());
+        }
+        fclose(f);
+    }
+    std::string sub = dir_ + "/folder";
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    files_.push_back(sub);
+    struct Case {
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        {file("empty.cgm", ""), "is empty"},
+        {sub, "is a directory"},
+        {dir_ + "/missing.cgm", "does not exist"},
+        {file("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+         "is a raster image"},
+        {file("drawing.cgm.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10)),
+         "is gzip-packed"},
+        {file("notes.txt", "shopping list\n"), "format is not recognized: it is not a CGM file"},
+        {random, "format is not recognized: it is not a CGM file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        start({"-batch", "-cgm", "-f", c.path}, true);
+        std::string want = "Open File: File '" + c.path + "' " + c.reason;
+        std::string out = output_with(want);
+        EXPECT_NE(out.find(want), std::string::npos) << out;
+        HWND h = viewer_window();
+        ASSERT_NE(h, nullptr);
+        PostMessageA(h, WM_CLOSE, 0, 0);
+        EXPECT_EQ(exit_code(), 0);
+    }
+}
+
+// Without batch mode the reason is a message box; a start-up name that is no
+// file is reported as one.
+TEST_F(Host, MissingStartupFileShowsAMessageBox)
+{
+    std::string missing = dir_ + "/no-such-drawing.cgm";
+    start({missing});
+    HWND box = nullptr;
+    for (int i = 0; i < 300 && !box; i++) {
+        box = FindWindowA("#32770", "Open File");
+        if (!box)
+            Sleep(100);
+    }
+    ASSERT_NE(box, nullptr);
+    char text[1024] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);   // the box's static text
+    EXPECT_EQ(std::string(text), "File '" + missing + "' does not exist");
+    SendMessageA(box, WM_COMMAND, IDOK, 0);
+    HWND h = viewer_window();
+    ASSERT_NE(h, nullptr);
     PostMessageA(h, WM_CLOSE, 0, 0);
     EXPECT_EQ(exit_code(), 0);
 }
