@@ -28,14 +28,9 @@ int NI_DeleteObject(NI_Handle h)
     case NI_KIND_GROUP:
         NI_DestroyGroup((NiGroup *)h);
         break;
-    case NI_KIND_EXTENSION: {
-        NiExtension *x = (NiExtension *)h;
-        if (x->group && ni_list_contains(x->group->extensions, x))
-            ni_list_unlink(x->group->extensions, x);
-        ni_free_extension_value(&x->value);
-        free(x);
+    case NI_KIND_EXTENSION:
+        NI_DeleteExtension((NiExtension *)h);
         break;
-    }
     default:
         if (!NI_IsGraphicKind(k))
             return 1;

@@ -313,13 +313,13 @@ int NI_AddDecorationExtent(NiObject *o)
 static int geometry_box(NiObject *o, float scale)
 {
     switch (o->kind) {
-    case NI_KIND_CALLOUT:    return QL_CalloutExtent(o->body.callout) ? 0 : 1;
+    case NI_KIND_CALLOUT:    return NI_UpdateCalloutExtent(o->body.callout);
     case NI_KIND_CELLARRAY:  return QL_CellArrayExtent(o->body.cell) ? 0 : 1;
     case NI_KIND_TILEARRAY:  return QL_TileArrayExtent(o->body.tile) ? 0 : 1;
     case NI_KIND_ARC:        return QL_ArcExtent(&o->body.arc, nullptr, 0) ? 0 : 1;
     case NI_KIND_POLYLINE:   return QL_PolylineExtent(&o->body.polyline) ? 0 : 1;
     case NI_KIND_POLYMARKER: return QL_PolymarkerExtent(o->body.marker, scale) ? 0 : 1;
-    case NI_KIND_TEXT:       return QL_ComputeTextExtent(&o->body.text) ? 0 : 1;
+    case NI_KIND_TEXT:       return NI_UpdateTextExtent(&o->body.text);
     case NI_KIND_POLYGON:    return QL_PolygonExtent(&o->body.polygon) ? 0 : 1;
     case NI_KIND_SYMBOL:     return NI_UpdateSymbolExtent(&o->body.symbol);
     case NI_KIND_BEZIER:     return QL_BezierExtent(&o->body.bezier) ? 0 : 1;

@@ -297,8 +297,22 @@ int NI_GetWorldExtent(NI_Handle h, float lower_left[2], float upper_right[2])
 int NI_UpdatePolylineExtent(QlPolyline *r) { return QL_PolylineExtent(r) ? 0 : 1; }
 int NI_UpdateArcExtent(QlArc *r) { return QL_ArcExtent(r, nullptr, 0) ? 0 : 1; }
 int NI_UpdateBezierExtent(QlBezier *r) { return QL_BezierExtent(r) ? 0 : 1; }
-int NI_UpdateCalloutExtent(QlCallout *r) { return QL_CalloutExtent(r) ? 0 : 1; }
-int NI_UpdateTextExtent(QlText *r) { return QL_ComputeTextExtent(r) ? 0 : 1; }
+// Texts are measured with their value reference expanded by their group.
+int NI_UpdateCalloutExtent(QlCallout *r)
+{
+    if (!r)
+        return 1;
+    NiExpandedText expanded(&r->body.label.text, r->group);
+    return QL_CalloutExtent(r) ? 0 : 1;
+}
+
+int NI_UpdateTextExtent(QlText *r)
+{
+    if (!r)
+        return 1;
+    NiExpandedText expanded(&r->body.text, r->group);
+    return QL_ComputeTextExtent(r) ? 0 : 1;
+}
 
 // ---- Reference points ----------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "cvt.h"
 #include "ni_int.h"
+#include "ql_extension.h"
 
 namespace {
 
@@ -388,13 +389,37 @@ void NI_FreeGroup(NiGroup *g)
     if (!is_group(g))
         return;
     ni_free_group_props(&g->props);
-    while (NiExtension *x = g->extensions.first) {
-        ni_list_unlink(g->extensions, x);
-        ni_free_extension_value(&x->value);
-        free(x);
-    }
+    while (NiExtension *x = g->extensions.first)
+        NI_DeleteExtension(x);
     NI_RemoveAllObjects(&g->own_objects);
     free(g);
+}
+
+int NI_CopyGroups(NiSheet *destination, NiSheet *source)
+{
+    ni_ok();
+    if (!is_sheet(destination) || !is_sheet(source))
+        return ni_fail(NI_E_BAD_HANDLE);
+    for (NiGroup *g = source->groups.first; g; g = g->next) {
+        NiGroup *copy = nullptr;
+        if (NI_CreateGroupWithKey(destination, &g->props, &copy, (uintptr_t)g) != 0)
+            return 1;
+        NiExtension *x = nullptr;
+        for (NiExtension *e = g->extensions.first; e; e = e->next)
+            if (NI_AddGroupExtension(copy, &e->value, &x) != 0)
+                return 1;
+        NiObject *o = nullptr;
+        for (NiObject *own = g->own_objects.first; own; own = own->next)
+            if (NI_CopyGroupObject(copy, own, &o) != 0)
+                return 1;
+    }
+    // Objects copied from the source still name its groups; those of other
+    // sheets keep theirs until their own groups are copied.
+    for (NiObject *o = destination->objects.first; o; o = o->next)
+        if (NiGroup *g = NI_GetObjectGroupField(o))
+            if (NiGroup *copy = NI_FindGroupByKey(destination, (uintptr_t)g))
+                NI_SetObjectGroupField(o, copy);
+    return 0;
 }
 
 int NI_FreeSheetGroups(NiSheet *s)
@@ -408,27 +433,3 @@ int NI_FreeSheetGroups(NiSheet *s)
     return 0;
 }
 
-void ni_free_extension_value(QlExtension *v)
-{
-    switch (v->type) {
-    case QL_EXT_TEXT:
-        free(v->u.text.value);
-        NC_FreeStringArray(v->u.text.constraint_strings, 1);
-        break;
-    case QL_EXT_NUMBER:
-        free(v->u.number.values);
-        free(v->u.number.constraint_values);
-        break;
-    case QL_EXT_PAIR:
-        free(v->u.pair.constraint_pairs);
-        break;
-    case QL_EXT_ACTION:
-    case QL_EXT_EVENT:
-        NC_FreeStringArray(v->u.list.values, 1);
-        break;
-    default:
-        break;
-    }
-    memset(&v->u, 0, sizeof v->u);
-    v->has_value = 0;
-}

@@ -78,3 +78,60 @@ int NI_CreateGroupObject(NiGroup *group, const void *body, uint32_t kind, NiObje
 int NI_CopyGroupObject(NiGroup *group, NiObject *object, NiObject **out);
 // Frees every group of the sheet's list and empties it.
 int NI_FreeSheetGroups(NiSheet *sheet);
+
+// ---- Extension records of groups and value references -----------------------------------
+
+// A new record holding a copy of value, appended to the group's extensions.
+// NiError 6 null value or out, 2 not a group, 20 the name is taken, 1 no memory.
+int NI_AddGroupExtension(NiGroup *group, const QlExtension *value, NiExtension **out);
+// The first extension of that name, or null with 0; NiError 2, 6.
+int NI_FindGroupExtension(NiGroup *group, const char *name, NiExtension **out);
+// The extension records in list order, null-terminated; null when none.
+int NI_GetGroupExtensions(NiGroup *group, NiExtension ***array, int *count);
+// A heap copy of the record's value with the fields of mask (its type always).
+int NI_GetGroupExtensionValue(NiExtension *record, QlExtension **out, uint32_t mask);
+// Copies the fields of mask into the record's value; NiError 2, 6, 1.
+int NI_PutGroupExtensionValue(NiExtension *record, const QlExtension *value, uint32_t mask);
+// Frees the value's fields of mask and, when asked, the value; NiError 6.
+int NI_FreeGroupExtensionValue(QlExtension *value, uint32_t mask, int free_record);
+// Unlinks the record from its group and frees it; 1 when it has no group.
+int NI_DeleteExtension(NiExtension *record);
+// 1 (not 0) with a heap copy of the named text extension's value; else 0.
+int NI_GetGroupExtensionText(NiGroup *group, const char *name, char **text);
+// 1 with the first four values of the named number extension as two corners.
+int NI_GetGroupExtensionBox(NiGroup *group, const char *name, float corner1[2],
+                            float corner2[2]);
+// The first '<' before the text's last two characters and the first '>'
+// after it: 0 with the name between them (heap, at most 256 characters) and
+// their positions; 1 (positions -1) when the text holds no reference.
+int NI_FindValueReference(const char16_t *text, char **name, int *start, int *end);
+// 0 with the text whose reference is replaced by the group's text extension
+// of that name (only when it is the expected name, when one is given);
+// 1 without a reference, such an extension, or memory.
+int NI_ExpandTextValue(const char16_t *text, NiGroup *group, const char *expected,
+                       char16_t **expanded);
+// The members whose text expands with the named extension: texts, callout
+// labels, symbol instances by their definition's texts. 1 when the members
+// cannot be listed.
+int NI_ExpandGroupTexts(NiGroup *group, const char *name, NiObject ***array, int *count);
+// The symbol-instance members whose indirect symbol attributes name name.
+int NI_GetGroupSymbolsByName(NiGroup *group, const char *name, NiObject ***array, int *count);
+
+// For its lifetime *text reads the expansion of its value reference by the
+// group's extension; the stored text comes back at the end.
+class NiExpandedText {
+public:
+    NiExpandedText(char16_t **text, NiGroup *group);
+    ~NiExpandedText();
+    NiExpandedText(const NiExpandedText &) = delete;
+    NiExpandedText &operator=(const NiExpandedText &) = delete;
+
+private:
+    char16_t **text_;
+    char16_t  *stored_ = nullptr;
+};
+
+// The groups of source, with their extension records and own objects, made in
+// destination keyed by their source; the destination's objects then move to
+// the copies of their groups. 0, or the failing step's 1.
+int NI_CopyGroups(NiSheet *destination, NiSheet *source);

@@ -162,7 +162,6 @@ int      ni_default_text(QlTextProps *p, NiColorTable *t);
 void     ni_define_block_color(NiSheet *s, DidNamedColor **c);
 void     ni_register_object_colors(NiSheet *s, NiObject *o);
 void     ni_free_sheet_objects(NiSheet *s);
-void     ni_free_extension_value(QlExtension *v);
 void     ni_free_group_props(NiGroupProps *p);
 void     ni_free_hotspot_props(NiHotspotProps *p);
 void    *ni_body_record(uint32_t kind, NiObjectBody *body);

@@ -476,8 +476,9 @@ struct NiLink {
 // ---- Group extension values ------------------------------------------------------------------
 
 enum QlExtType : uint32_t {
-    QL_EXT_TEXT   = 0,
-    QL_EXT_NUMBER = 2,
+    QL_EXT_TEXT    = 0,
+    QL_EXT_INTEGER = 1,
+    QL_EXT_NUMBER  = 2,
     QL_EXT_PAIR   = 3,
     QL_EXT_ACTION = 4,
     QL_EXT_EVENT  = 5,
@@ -495,6 +496,12 @@ struct QlExtension {
             char   **constraint_strings; // owned, null-terminated
             int32_t  constraint_count;
         } text;
+        struct {
+            int32_t  value;
+            uint32_t constraint;
+            int32_t *constraint_values;  // owned
+            int32_t  constraint_count;
+        } integer;
         struct {
             int32_t  count;
             float   *values;             // owned

@@ -378,6 +378,7 @@ int NI_DrawText(DidDevice *dev, QlText *t, int attribute_mode, int halo, NiObjec
     (void)o;
     if (!t || !t->body.text || !t->body.text[0])
         return 1;
+    NiExpandedText expanded(&t->body.text, t->group);
     QlText *lines = nullptr;
     int count = 0;
     if (!DID_SplitTextLines(ni_draw.inside_symbol ? nullptr : dev, t, &lines, &count))
@@ -444,8 +445,10 @@ int NI_DrawCallout(DidDevice *dev, int recoloured, NiObject *o, int attribute_mo
     if (has_label) {
         label.body = c->body.label;
         label.text = c->text;
-        QL_ComputeTextExtent(&label);
     }
+    NiExpandedText expanded(has_label ? &label.body.text : nullptr, c->group);
+    if (has_label)
+        QL_ComputeTextExtent(&label);
     bool arrows = has_leader && w && w->props.arrows && !NI_GetDecoration(o, nullptr);
     QlPoint head[4] = {};
     float base[2] = {0, 0};

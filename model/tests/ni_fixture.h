@@ -8,6 +8,22 @@
 
 #include <gtest/gtest.h>
 
+// A text object of the sheet's default text attributes appended to the sheet,
+// in group g when given.
+inline NiObject *ni_test_text(NiSheet *s, const char16_t *text, NiGroup *g, float height)
+{
+    QlText r{};
+    r.body.text = NC_WcsDup(text);
+    ni_default_text(&r.text, s->colors);
+    r.text.height = height;
+    r.group = g;
+    NiObject *o = nullptr;
+    EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_TEXT,
+                              s->objects.last, 0, &r, 0, 0, 0),
+              0);
+    return o;
+}
+
 class NiModelTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0); }

@@ -3,6 +3,7 @@
 // corpus that loads draws each of its objects with the primitives of its kind.
 #include "../../cgmio/tests/ngk_test_util.h"
 #include "vt_corpus.h"
+#include "ni_fixture.h"
 
 #include "ni_draw.h"
 #include "ql_object.h"
@@ -205,6 +206,27 @@ TEST_F(NiImportedDrawTest, ImportedTextIsMeasured)
     EXPECT_GT(b.ymax, 210);
     NI_ComputeSheetExtent(sheet);
     EXPECT_GE(sheet->extent.xmax, b.xmax);
+}
+
+TEST_F(NiImportedDrawTest, ValueReferencesAreMeasuredExpanded)
+{
+    if (!has_fonts)
+        GTEST_SKIP() << "no DejaVu Sans";
+    NiGroupProps gp{};
+    gp.id = (char *)"G";
+    NiGroup *g = nullptr;
+    ASSERT_EQ(NI_CreateGroup(sheet, &gp, &g), 0);
+    QlExtension value{};
+    strcpy(value.name, "p1");
+    value.has_value = 1;
+    value.u.text.value = (char *)"a much longer value";
+    NiExtension *x = nullptr;
+    ASSERT_EQ(NI_AddGroupExtension(g, &value, &x), 0);
+    NiObject *grouped = ni_test_text(sheet, u"<p1>", g, 10);
+    NiObject *loose = ni_test_text(sheet, u"<p1>", nullptr, 10);
+    const QlBox &a = grouped->body.text.box, &b = loose->body.text.box;
+    EXPECT_GT(a.xmax - a.xmin, 2 * (b.xmax - b.xmin));
+    EXPECT_EQ(std::u16string(grouped->body.text.body.text), u"<p1>");   // stored as it was
 }
 
 // ---- The corpus ----------------------------------------------------------------------------------
