@@ -5,31 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "rti_enum_rows.h"
 #include "rti_int.h"
 
 namespace {
-
-// Enumeration keywords by value, per parameter.
-const uint8_t kw_vdctype[]    = {CGM_KW_INTEGER, CGM_KW_REAL};
-const uint8_t kw_coding[]     = {CGM_KW_BASIC7BIT, CGM_KW_BASIC8BIT, CGM_KW_EXTD7BIT,
-                                 CGM_KW_EXTD8BIT};
-const uint8_t kw_scalemode[]  = {CGM_KW_ABSTRACT, CGM_KW_METRIC};
-const uint8_t kw_colrmode[]   = {CGM_KW_INDEXED, CGM_KW_DIRECT};
-const uint8_t kw_widthmode[]  = {CGM_KW_ABS, CGM_KW_SCALED};
-const uint8_t kw_onoff[]      = {CGM_KW_OFF, CGM_KW_ON};
-const uint8_t kw_textprec[]   = {CGM_KW_STRING, CGM_KW_CHAR, CGM_KW_STROKE};
-const uint8_t kw_textpath[]   = {CGM_KW_RIGHT, CGM_KW_LEFT, CGM_KW_UP, CGM_KW_DOWN};
-const uint8_t kw_halign[]     = {CGM_KW_NORMHORIZ, CGM_KW_LEFT, CGM_KW_CTR, CGM_KW_RIGHT,
-                                 CGM_KW_CONTHORIZ};
-const uint8_t kw_valign[]     = {CGM_KW_NORMVERT, CGM_KW_TOP, CGM_KW_CAP, CGM_KW_HALF,
-                                 CGM_KW_BASE, CGM_KW_BOTTOM, CGM_KW_CONTVERT};
-const uint8_t kw_intstyle[]   = {CGM_KW_HOLLOW, CGM_KW_SOLID, CGM_KW_PAT, CGM_KW_HATCH,
-                                 CGM_KW_EMPTY};
-const uint8_t kw_action[]     = {CGM_KW_NOACTION, CGM_KW_ACTION};
-const uint8_t kw_final[]      = {CGM_KW_NOTFINAL, CGM_KW_FINAL};
-const uint8_t kw_close[]      = {CGM_KW_PIE, CGM_KW_CHORD};
-const uint8_t kw_inherit[]    = {CGM_KW_STLIST, CGM_KW_PIC};
-const uint8_t kw_symsize[]    = {CGM_KW_HEIGHT, CGM_KW_WIDTH, CGM_KW_BOTH};
 
 #define ENUM(p, rows, v) RTIP_ParamEnum((p), (rows), int(sizeof(rows)), (v))
 
@@ -595,7 +574,6 @@ int RTIP_DecodeTranspCellColour(CgmDispatchRecord *r)
 
 int RTIP_DecodeHatchStyleDef(CgmDispatchRecord *r)
 {
-    static const uint8_t kw_hatch[] = {CGM_KW_PARALLEL, CGM_KW_CROSSHATCH};
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmHatchStyleArgs h{};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "nc_status.h"
+#include "rti_enum_rows.h"
 #include "rti_int.h"
 
 namespace {
@@ -17,13 +18,6 @@ constexpr uint32_t MAX_ASF       = 255;
 constexpr uint32_t MAX_CHARSETS  = 255;
 constexpr uint32_t MAX_NAMES     = 512;
 constexpr uint32_t MAX_ELEMENTS  = 131071;
-
-const uint8_t kw_cellpath[] = {CGM_KW_0, CGM_KW_90, CGM_KW_180, CGM_KW_270};
-const uint8_t kw_lineprog[] = {CGM_KW_90, CGM_KW_270};
-const uint8_t kw_edge[]     = {CGM_KW_INVIS, CGM_KW_VIS, CGM_KW_CLOSEINVIS, CGM_KW_CLOSEVIS};
-const uint8_t kw_charset[]  = {CGM_KW_STD94, CGM_KW_STD96, CGM_KW_STD94MULTIBYTE,
-                               CGM_KW_STD96MULTIBYTE, CGM_KW_COMPLETECODE};
-const uint8_t kw_indiv[]    = {CGM_KW_INDIV, CGM_KW_BUNDLED};
 
 RtiArena scratch_arena()
 {
