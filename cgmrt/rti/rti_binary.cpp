@@ -233,6 +233,34 @@ int RTIP_ReadColour(CgmDispatchRecord *r, uint32_t mode, CgmColour *col)
     return RTIP_ReadUnsigned(r, RTI_K_COLOUR_INDEX, &col->c[0]);
 }
 
+// One piece of a string appended at *dst (buf while it fits, then an own block).
+static int read_piece(CgmDispatchRecord *r, char **own, size_t *have, size_t *room, char **dst,
+                      uint32_t len)
+{
+    if (len > r->remaining && !r->cont)
+        return RTI_FAIL(RTI_E_PAST_ELEMENT);
+    if (*have + len > UINT32_MAX)
+        return RTI_FAIL(RTI_E_CAPACITY);
+    if (len > *room - *have) {
+        // the pieces so far move to a block that takes this one too; each piece
+        // is at most 32767 bytes and must stand in the element
+        size_t grown = *have + len;
+        char *block = static_cast<char *>(RTIP_Malloc(grown));
+        if (!block)
+            return 1;
+        if (*have)
+            memcpy(block, *dst, *have);
+        RTIP_Free(*own);
+        *own = block;
+        *dst = block;
+        *room = grown;
+    }
+    if (RTIP_ReadBytes(r, *dst + *have, len, 0))
+        return 1;
+    *have += len;
+    return 0;
+}
+
 int RTIP_ReadString(CgmDispatchRecord *r, char *buf, size_t capacity, CgmString *s,
                     char **own)
 {
@@ -243,29 +271,34 @@ int RTIP_ReadString(CgmDispatchRecord *r, char *buf, size_t capacity, CgmString 
     uint32_t len;
     if (RTIP_ReadUnsigned(r, RTI_U8, &len))
         return 1;
+    uint32_t more = 0;
     if (len == 255) {
         if (RTIP_ReadUnsigned(r, RTI_U16, &len))
             return 1;
-        if (len & 0x8000)   // a string continued in further pieces
-            return RTI_FAIL(RTI_E_PAST_ELEMENT);
+        more = len >> 15;   // further pieces follow, each with its own length word
+        len &= 0x7FFF;
     }
-    if (len > r->remaining && !r->cont)
-        return RTI_FAIL(RTI_E_PAST_ELEMENT);
     char *dst = buf;
-    if (len > capacity) {
-        // len is at most 32767, so the block is bounded whatever the file says
-        *own = static_cast<char *>(RTIP_Malloc(len));
-        if (!*own)
-            return 1;
-        dst = *own;
-    }
+    size_t have = 0, room = capacity;
     // crosses partition boundaries as often as the element has them
-    if (RTIP_ReadBytes(r, dst, len, 0)) {
-        RTIP_Free(*own);
-        *own = nullptr;
-        return 1;
+    for (;;) {
+        if (read_piece(r, own, &have, &room, &dst, len)) {
+            RTIP_Free(*own);
+            *own = nullptr;
+            return 1;
+        }
+        if (!more)
+            break;
+        uint32_t w;
+        if (RTIP_ReadUnsigned(r, RTI_U16, &w)) {
+            RTIP_Free(*own);
+            *own = nullptr;
+            return 1;
+        }
+        more = w >> 15;
+        len = w & 0x7FFF;
     }
-    *s = CgmString{len, dst};
+    *s = CgmString{uint32_t(have), dst};
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // that every element is written with the parameters its reader decodes. Each
 // encoder takes the record the element's reader callback receives. Binary
 // elements run their encoder twice: once to measure, once to write.
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -494,7 +495,10 @@ int put_cell_precision(CgmOutputElement *e, uint32_t bits, int code)
     uint32_t b = bits ? bits : uint32_t(code + 1) * 8;
     if (b > 32)
         return RTO_Fail(RTO_E_CELL_TEXT);
-    return RTO_PutInteger(e, RTO_K_INTEGER, b == 32 ? 0xFFFFFFFFll : (1ll << b) - 1);
+    // in decimal even past 32 signed bits: a reader takes the largest value's range
+    char t[16];
+    int n = snprintf(t, sizeof t, "%llu", (1ull << b) - 1);
+    return RTO_PutToken(e, t, size_t(n), size_t(n));
 }
 
 int put_cell_token(void *ctx, uint32_t v)
@@ -535,10 +539,10 @@ int enc_CellArray(CgmOutputElement *e, const void *rec)
         return NcLastError;
     if (!e->text && RTO_PutInteger(e, RTO_K_ENUM, a.rep))
         return NcLastError;
+    // every row starts on 16 bits, as in a binary cell list
     uint32_t bits = a.bits ? a.bits : uint32_t(code + 1) * 8;
-    uint32_t layout = a.layout >= 0 && a.layout <= 3 ? uint32_t(a.layout) : 1;
     RtoCells c{a.data, a.size, a.nx, a.ny, a.mode == 1 ? 3u : 1u, bits, a.rep,
-               (a.integer_prec & 3) * 8 + 8, layout + 1};
+               (a.integer_prec & 3) * 8 + 8, 2};
     return put_cells(e, c);
 }
 
@@ -753,6 +757,8 @@ int write_element(uint32_t element, const void *rec)
     Encoder enc = encoder_of(element);
     if (!enc)
         return RTO_Fail(RTO_E_RANGE);
+    if (element == CGM_ENDMF && s->collecting)
+        return RTO_Fail(RTO_E_COLLECTION);   // the metafile defaults were never ended
     if (element == CGM_APSATTR || element == CGM_TILE || element == CGM_BITONALTILE) {
         if (s->record_style == 0 || s->record_style == 1)
             s->record_style = 2;   // the reader's choice at a file's first record
@@ -782,6 +788,8 @@ int RTO_BeginMetafileDefaults()
         return RTO_Fail(RTO_E_NOT_OPEN);
     if (s->encoding == RTO_ENC_TEXT)
         return write_element(CGM_BEGMFDEFAULTS, nullptr);
+    if (s->collecting)
+        return RTO_Fail(RTO_E_RANGE);   // no defaults inside the defaults
     s->collecting = 1;
     s->coll_pos = s->coll_start;
     return 0;
@@ -798,6 +806,8 @@ int RTO_EndMetafileDefaults()
         RTOP_KeepPictureDefaults(s);
         return 0;
     }
+    if (!s->collecting)
+        return RTO_Fail(RTO_E_RANGE);   // binary has no end without its beginning
     s->collecting = 0;
     CgmOutputElement e{};
     e.element = CGM_BEGMFDEFAULTS;
