@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(f);
     RTI_Init(nullptr, nullptr);
     cgm_rt::Recorder before;
-    if (cgm_rt::record(input.path.c_str(), &before) == 0) {
+    // a copy is a metafile when its source began with BEGIN METAFILE; the
+    // reader also walks text that only starts like one
+    if (cgm_rt::record(input.path.c_str(), &before) == 0 && !before.items.empty() &&
+        before.items[0].element == CGM_BEGMF) {
         for (int encoding : {RTO_ENC_BINARY, RTO_ENC_TEXT}) {
             int write_error = 0;
             uint32_t element = 0;

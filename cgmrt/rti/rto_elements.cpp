@@ -771,6 +771,13 @@ int write_element(uint32_t element, const void *rec)
         return NcLastError;
     e.length = e.written;
     e.sink = RTO_SINK_OUTPUT;
+    if (s->collecting && !e.text) {
+        // an element that does not fit the defaults is left out whole
+        uint64_t parts = e.length > 32767 ? (e.length - 32768) / RTO_PARTITION + 2 : 1;
+        uint64_t framed = (e.length < 31 ? 2 : 4) + e.length + 2 * (parts - 1) + (e.length & 1);
+        if (framed > uint64_t(s->coll_end - s->coll_pos))
+            return RTO_Fail(RTO_E_COLLECTION);
+    }
     if (RTO_BeginElement(&e) || enc(&e, rec) || RTO_EndElement(&e))
         return NcLastError;
     after_element(s, element, rec);

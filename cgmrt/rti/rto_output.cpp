@@ -64,15 +64,19 @@ void RTOP_BufferFree(RtoBuffer *b)
 
 // ---- Output management ----
 
+static void close_slot(int index);
+
 int RTO_Init(void *(*alloc_hook)(size_t), void (*release_hook)(void *))
 {
+    // outputs left open by an earlier file are closed, not lost
+    for (int i = 0; i < RTO_MAX_OUTPUTS; i++)
+        if (rto_state.slots[i])
+            close_slot(i);
     NcLastError = -1;
     rto_state.current = -1;
     rto_state.open_count = 0;
     rto_state.alloc = alloc_hook;
     rto_state.release = release_hook;
-    for (auto &s : rto_state.slots)
-        s = nullptr;
     RTI_GetKeywordTables(&rto_state.keywords, &rto_state.enums);
     return 0;
 }

@@ -352,6 +352,11 @@ TEST_F(RtoOutput, SlotTable)
     EXPECT_EQ(RTO_SelectOutput(3), RTO_E_NOT_OPEN);
     EXPECT_EQ(RTO_CloseOutput(3), RTO_E_NOT_OPEN);
     EXPECT_EQ(RTI_CloseAllOutput(), 0);
+    // starting again closes what an earlier file left open
+    EXPECT_EQ(RTI_CreateCgmFile(temp_path("slot0").c_str(), RTO_ENC_TEXT), 0);
+    RTO_Init(nullptr, nullptr);
+    EXPECT_EQ(RTI_CreateCgmFile(temp_path("slot1").c_str(), RTO_ENC_TEXT), 0);
+    EXPECT_EQ(RTI_CloseAllOutput(), 0);
     for (int i = 0; i < RTO_MAX_OUTPUTS; i++)
         remove(temp_path("slot" + std::to_string(i)).c_str());
 }
