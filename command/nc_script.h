@@ -127,7 +127,9 @@ int   NC_WriteCatalogHeader(FILE *stream);
 int   NC_IsEncryptedScriptSource(const char *text);
 int   NC_PrepareScriptSource(char *text);
 void  NC_DescrambleScriptText(size_t length, unsigned char *body);
-void  NC_ScrambleScriptText(size_t length, unsigned char *body);   // the writer's side
+// The writer's side; 0 when the body holds a byte that cannot be scrambled
+// (0x0B, 0x15), and then it is left as it was.
+int   NC_ScrambleScriptText(size_t length, unsigned char *body);
 int   NC_AddCommandOverride(const char *command, const char *replacement, NcScriptContext *ctx);
 int   NC_FindCommandOverride(const char *line, const char **replacement, NcScriptContext *ctx);
 void  NC_FreeCommandOverrides(NcScriptContext *ctx);

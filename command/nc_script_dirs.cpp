@@ -31,7 +31,7 @@ enum {
     PARAM_OFFSET = 344,
     PATH_MAX_TEXT = 1023,
     HEADER_LINE = 64,       // a scrambled source's header line; the body follows
-    SCRAMBLE_SHIFT = 0x8B,  // added to every byte but line feeds; 0x7F cannot be written
+    SCRAMBLE_SHIFT = 0xF5,  // added to every byte but line feeds
 };
 
 const char *const scrambled_headers[] = {
@@ -222,7 +222,7 @@ void NC_RemoveScriptDirectory(const char *directory, NcScriptContext *ctx)
 
 int NC_AddScriptDirectory(const char *directory, NcScriptContext *ctx, int quiet)
 {
-    if (!ctx)
+    if (!ctx || !directory || !directory[0])
         return 0;
     char *normal = NC_NormalizeScriptDirectory(directory);
     if (!normal)
@@ -505,10 +505,15 @@ void NC_DescrambleScriptText(size_t length, unsigned char *body)
             body[i] = static_cast<unsigned char>(body[i] - SCRAMBLE_SHIFT);
 }
 
-void NC_ScrambleScriptText(size_t length, unsigned char *body)
+int NC_ScrambleScriptText(size_t length, unsigned char *body)
 {
     if (!body)
-        return;
+        return 0;
+    // Bytes that would become a zero byte or a line feed cannot be written.
+    for (size_t i = 0; i < length; i++)
+        if (body[i] != '\n' && (static_cast<unsigned char>(body[i] + SCRAMBLE_SHIFT) == 0 ||
+                                 static_cast<unsigned char>(body[i] + SCRAMBLE_SHIFT) == '\n'))
+            return 0;
     for (size_t i = 0; i < length; i++)
         if (body[i] != '\n')
             body[i] = static_cast<unsigned char>(body[i] + SCRAMBLE_SHIFT);
@@ -518,6 +523,7 @@ void NC_ScrambleScriptText(size_t length, unsigned char *body)
             block[block_order[i]] = body[b + static_cast<size_t>(i)];
         memcpy(body + b, block, 6);
     }
+    return 1;
 }
 
 int NC_PrepareScriptSource(char *text)

@@ -1,0 +1,162 @@
+// The prompt built-ins on a target window: their defaults, what they write
+// back, questions and messages in batch mode, and point entry given -xy.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../../winsys/tests/ws_recorder.h"
+#include "cfg.h"
+#include "nc.h"
+#include "nc_command.h"
+#include "nc_prompt.h"
+#include "nc_script.h"
+#include "nc_services.h"
+#include "ngcmd.h"
+#include "ni.h"
+
+namespace {
+
+const NcCommandEntry rows[] = {{nullptr, nullptr, -1}};
+
+class ScriptPrompt : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0);
+        NC_SetDefaultPreferences();
+        record = static_cast<NcWindowRecord *>(calloc(1, sizeof(NcWindowRecord)));
+        record->windowKind = 2;
+        ASSERT_EQ(NI_CreateWindow(&window), 0);
+        NI_SetWindowUserData(window, record);
+        ASSERT_EQ(NC_InitPromptState(window), 1);
+        NC_SetCommandContext(NC_CTX_MENU);
+        NC_SetAllTargetWindows(window);
+        ASSERT_EQ(NC_InitCommandInterp(rows, 0), 1);
+        ctx = _NC_BasicScriptInit(rows);
+        ASSERT_NE(ctx, nullptr);
+        NC_SetScriptEngine(ctx);
+    }
+    void TearDown() override
+    {
+        NC_BasicScriptShutdown(ctx);
+        NC_SetScriptEngine(nullptr);
+        BSH_Destroy(NC_GetCommandInterp());
+        NC_SetCommandInterp(nullptr);
+        NC_ReleasePromptFeedback(window);
+        NC_FreeCoreState();
+        NI_Term();
+        CFG_FreeSupportDirs();
+        free(record);
+    }
+    std::string Run(const std::string &body)
+    {
+        testing::internal::CaptureStderr();
+        NC_ExecuteCommand(NC_GetCommandInterp(), ("Sub Main\n" + body + "\nEnd Sub").c_str());
+        return testing::internal::GetCapturedStderr();
+    }
+
+    NcWindowRecord  *record = nullptr;
+    NiWindow        *window = nullptr;
+    NcScriptContext *ctx = nullptr;
+};
+
+TEST_F(ScriptPrompt, ValuePromptsUseTheirDefaultsAndWriteTheAnswer)
+{
+    struct Case { const char *call; int slot; const char *printed; std::vector<std::string> args; };
+    const Case cases[] = {
+        {"NG_PromptInteger(i)", 115, "0|0",
+         {"ptr", "ptr", "-32768", "32767", "Enter an integer:", "Enter Integer", "0"}},
+        {"NG_PromptInteger(i, \"How many?\", \"Count\", 1, 9, 4)", 115, "0|4",
+         {"ptr", "ptr", "1", "9", "How many?", "Count", "0"}},
+        {"NG_PromptString(s, \"Name:\", \"Who\", 5, \"defaulted\")", 121, "0|defaulted",
+         {"ptr", "ptr", "0", "Name:", "Who", "0", "10"}},
+        {"NG_PromptScalar(f)", 120, "0|0",
+         {"ptr", "ptr", "-340282346638528859811704183484516925440.000000",
+          "340282346638528859811704183484516925440.000000", "Enter scalar:", "Enter Scalar", "0"}},
+        {"NG_PromptList(i, items, \"Pick\")", 113, "0|0",
+         {"ptr", "ptr", "ptr", "Pick", "Select Item", "0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        WsRecorder rec;
+        rec.Answer(c.slot, 1);
+        EXPECT_EQ(Run(std::string("Dim i As Integer, s As String, f As Single\n"
+                                  "Dim items(1) As String\nitems(0) = \"a\": items(1) = \"b\"\n"
+                                  "Dim r As Integer\nr = ") +
+                      c.call + "\nPrint r; \"|\"; " +
+                      (c.slot == 121 ? "s" : c.slot == 120 ? "f" : "i")),
+                  std::string(c.printed) + "\n");
+        ASSERT_EQ(rec.Count(c.slot), 1);
+        EXPECT_EQ(rec.calls.back().args, c.args);
+    }
+    WsRecorder rec;   // no answer: cancelled, nothing written
+    EXPECT_EQ(Run("Dim i As Integer\ni = 3\nPrint NG_PromptInteger(i); i"), "13\n");
+}
+
+TEST_F(ScriptPrompt, QuestionsAndStatementsInBatchMode)
+{
+    WsRecorder rec;
+    rec.Answer(126, 3);
+    rec.Answer(126, 2);
+    rec.Answer(126, 6);
+    rec.Answer(126, 0);
+    EXPECT_EQ(Run("Print NG_PromptQuestion(\"Go?\"); NG_PromptQuestion(\"Go?\", \"T\", 2); "
+                  "NG_PromptQuestion(\"Go?\", \"T\", NG_YESNOABORT); NG_PromptQuestion(\"x\")"),
+              "0125\n");
+    std::vector<WsCall> questions;
+    for (const WsCall &c : rec.calls)
+        if (c.slot == 126)
+            questions.push_back(c);
+    ASSERT_EQ(questions.size(), 4u);
+    EXPECT_EQ(questions[0].args, (std::vector<std::string>{"ptr", "Go?", "Yes/No?", "0"}));
+    EXPECT_EQ(questions[1].args[3], "0");   // style 2: yes and no only
+    EXPECT_EQ(questions[2].args[3], "1");
+
+    NC_SetBatchMode(1);
+    EXPECT_EQ(Run("Dim lines(2) As String\nlines(0) = \"one\": lines(1) = \"two\"\n"
+                  "NG_PromptStatement \"Done\", \"Title\", 5\n"
+                  "NG_PromptStatement lines, \"L\", NG_DIALOG_WARNING\n"
+                  "Print NG_PromptQuestion(\"Go?\")"),
+              "5\n");   // batch mode answers 1: no button
+    EXPECT_EQ(rec.Count(150), 0);   // nothing shown in batch mode
+    NC_SetBatchMode(0);
+    Run("Dim lines(1) As String\nlines(0) = \"one\": lines(1) = \"two\"\n"
+        "NG_PromptStatement \"Done\", \"Title\", 5\nNG_PromptStatement lines, \"L\", 1");
+    ASSERT_EQ(rec.Count(150), 2);
+    EXPECT_EQ(rec.calls[rec.calls.size() - 2].args,
+              (std::vector<std::string>{"ptr", "Done", "Title", "0"}));
+    EXPECT_EQ(rec.calls.back().args, (std::vector<std::string>{"ptr", "one\ntwo", "L", "1"}));
+}
+
+TEST_F(ScriptPrompt, PointEntryTakesTheFirstPointFromXyWords)
+{
+    NC_SetBatchMode(1);
+    EXPECT_EQ(Run("Dim pts(0) As FPoint2d, n As Integer, steps(0) As String\n"
+                  "pts(0).x = 3: pts(0).y = 4: steps(0) = \"Second point\"\n"
+                  "Print NG_PromptVector(pts, n, NG_LinePoint, steps, 1, 50); n"),
+              "10\n");   // the second point needs interactive entry, which is not there
+    NcPromptRecord *p = record->prompt;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pointCount, 1);
+    EXPECT_FLOAT_EQ(p->lastWorldX, 3);
+    EXPECT_FLOAT_EQ(p->lastWorldY, 4);
+    EXPECT_EQ(p->minPoints, 2);   // a line has exactly two points
+    EXPECT_EQ(p->maxPoints, 2);
+    EXPECT_EQ(p->interactionKind, 3);
+    EXPECT_EQ(p->worldPoints, nullptr);   // the buffer is the built-in's own
+    EXPECT_EQ(Run("Dim pts() As FPoint2d, n As Integer\n"
+                  "Print NG_PromptVector(pts, n, NG_LinePoint)"),
+              "5\n");   // no first point
+}
+
+TEST_F(ScriptPrompt, WithoutATargetWindowNothingIsAsked)
+{
+    NC_SetAllTargetWindows(nullptr);
+    WsRecorder rec;
+    EXPECT_EQ(Run("Dim i As Integer\nPrint NG_PromptInteger(i); NG_PromptQuestion(\"q\")"),
+              "55\n");
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+} // namespace
