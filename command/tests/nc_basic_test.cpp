@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../../winsys/tests/ws_recorder.h"
+#include "script_core.h"
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_script.h"
@@ -56,7 +57,7 @@ int reset_handler(BshInterpreter *, int, char **)
     return 1;
 }
 
-const NcCommandEntry rows[] = {
+const NcCommandEntry commands[] = {
     {"zoom", zoom_handler, -1},
     {"report", report_handler, -1},
     {"nest", nest_handler, -1},
@@ -69,41 +70,16 @@ int abort_after_some(BshInterpreter *)
     return ++g_aborts > 2;
 }
 
-class Script : public testing::Test {
+class Script : public ScriptCore {
 protected:
+    Script() : ScriptCore(commands) {}
     void SetUp() override
     {
         g_words.clear();
         g_flagAfterInner.clear();
         g_aborts = 0;
-        NC_SetDefaultPreferences();
-        ASSERT_EQ(NC_InitCommandInterp(rows, 0), 1);
-        bsh = NC_GetCommandInterp();
-        ctx = _NC_BasicScriptInit(rows);
-        ASSERT_NE(ctx, nullptr);
-        NC_SetScriptEngine(ctx);
+        ScriptCore::SetUp();
     }
-    void TearDown() override
-    {
-        NC_BasicScriptShutdown(NC_GetScriptContext());
-        NC_SetScriptEngine(nullptr);
-        BSH_Destroy(NC_GetCommandInterp());
-        NC_SetCommandInterp(nullptr);
-        NC_FreeCoreState();
-    }
-
-    // Runs text through command execution; what the script printed comes back.
-    std::string Run(const std::string &text, int *result = nullptr)
-    {
-        testing::internal::CaptureStderr();
-        int r = NC_ExecuteCommand(bsh, text.c_str());
-        if (result)
-            *result = r;
-        return testing::internal::GetCapturedStderr();
-    }
-
-    BshInterpreter  *bsh = nullptr;
-    NcScriptContext *ctx = nullptr;
 };
 
 TEST_F(Script, ScriptTextCallsCommandsAsSubsAndFunctions)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script_core.h"
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_script.h"
@@ -27,7 +28,7 @@ int zoom_handler(BshInterpreter *, int count, char **words)
     return 1;
 }
 
-const NcCommandEntry rows[] = {{"zoom", zoom_handler, -1}, {nullptr, nullptr, -1}};
+const NcCommandEntry commands[] = {{"zoom", zoom_handler, -1}, {nullptr, nullptr, -1}};
 
 struct Record {
     std::string name, file;
@@ -39,27 +40,20 @@ uint32_t le32(const unsigned char *p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-class ScriptDirs : public testing::Test {
+class ScriptDirs : public ScriptCore {
 protected:
+    ScriptDirs() : ScriptCore(commands) {}
     void SetUp() override
     {
         g_words.clear();
-        NC_SetDefaultPreferences();
-        ASSERT_EQ(NC_InitCommandInterp(rows, 0), 1);
-        ctx = _NC_BasicScriptInit(rows);
-        ASSERT_NE(ctx, nullptr);
-        NC_SetScriptEngine(ctx);
+        ScriptCore::SetUp();
         char tmpl[] = "/tmp/vt_scriptdirs_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
     }
     void TearDown() override
     {
-        NC_BasicScriptShutdown(NC_GetScriptContext());
-        NC_SetScriptEngine(nullptr);
-        BSH_Destroy(NC_GetCommandInterp());
-        NC_SetCommandInterp(nullptr);
-        NC_FreeCoreState();
+        ScriptCore::TearDown();
         std::string cmd = "rm -rf '" + root + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
     }
@@ -104,12 +98,6 @@ protected:
         }
         return out;
     }
-    std::string Run(const std::string &text)
-    {
-        testing::internal::CaptureStderr();
-        NC_ExecuteCommand(NC_GetCommandInterp(), text.c_str());
-        return testing::internal::GetCapturedStderr();
-    }
     // A scrambled source as the writing tool makes it.
     static std::string Scrambled(const std::string &body)
     {
@@ -121,7 +109,6 @@ protected:
         return header + b;
     }
 
-    NcScriptContext *ctx = nullptr;
     std::string root;
 };
 
