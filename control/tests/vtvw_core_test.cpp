@@ -98,6 +98,14 @@ protected:
         NI_GetSheetCount(static_cast<NiWindow *>(c->m_coreWindow), &sheets);
         ASSERT_EQ(sheets, 1);
     }
+    static float ZoomWidth(CVectoview *c)
+    {
+        NiWindowProps *p = nullptr;
+        NI_GetWindowProperties(static_cast<NiWindow *>(c->m_coreWindow), &p, NI_WIN_ZOOM_WIDTH);
+        float z = p ? p->zoom_width : 0;
+        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
+        return z;
+    }
     // The world point on the device through the window's view matrix.
     static POINT Predict(NI_Handle window, float x, float y)
     {
@@ -244,13 +252,6 @@ TEST_F(RealCore, ZoomInThroughNgCommandMovesTheLineAsTheNewViewPredicts)
     CVectoview *c = Activate(NewControl());
     ASSERT_NE(c->m_coreWindow, nullptr);
     Load(c);
-    auto zoom_width = [c] {
-        NiWindowProps *p = nullptr;
-        NI_GetWindowProperties(static_cast<NiWindow *>(c->m_coreWindow), &p, NI_WIN_ZOOM_WIDTH);
-        float z = p ? p->zoom_width : 0;
-        NI_FreeWindowProperties(p, NI_WIN_ZOOM_WIDTH);
-        return z;
-    };
     // The view fits the line; zooming in about its middle keeps only the middle part.
     struct Case {
         const char *name, *command;
@@ -261,14 +262,14 @@ TEST_F(RealCore, ZoomInThroughNgCommandMovesTheLineAsTheNewViewPredicts)
         {"as loaded", nullptr, {{10, 20}, {20, 30}, {30, 40}}, {25, 25}},
         {"zoomed in", "zoom -in", {{16, 26}, {20, 30}, {24, 34}}, {24, 28}},
     };
-    float before = zoom_width();
+    float before = ZoomWidth(c);
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         if (k.command) {
             HRESULT hr = E_FAIL;
             EXPECT_EQ(Command(c, k.command, &hr), "");
             EXPECT_EQ(hr, S_OK);
-            EXPECT_LT(zoom_width(), before * 0.75f);   // a narrower view
+            EXPECT_LT(ZoomWidth(c), before * 0.75f);   // a narrower view
         }
         Canvas cv(site.pos.right - site.pos.left, site.pos.bottom - site.pos.top);
         ASSERT_EQ(Draw(c, cv), S_OK);
@@ -283,6 +284,19 @@ TEST_F(RealCore, ZoomInThroughNgCommandMovesTheLineAsTheNewViewPredicts)
         EXPECT_TRUE(p.x < 0 || p.y < 0 || p.x >= site.pos.right - site.pos.left ||
                     p.y >= site.pos.bottom - site.pos.top);
     }
+    Free(c);
+}
+
+TEST_F(RealCore, AScriptThroughNgCommandZooms)
+{
+    CVectoview *c = Activate(NewControl());
+    ASSERT_NE(c->m_coreWindow, nullptr);
+    Load(c);
+    float before = ZoomWidth(c);
+    HRESULT hr = E_FAIL;
+    Command(c, "Sub Main\nzoom \"-in\"\nEnd Sub", &hr);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_LT(ZoomWidth(c), before * 0.75f);
     Free(c);
 }
 

@@ -103,16 +103,20 @@ TEST(NcStartRuntime, NullStartupWindowSkipsEverything)
 
 // Every start-up word option, a command file named as a file of the runtime
 // support directory, and "-nowindow" without a command source, which makes
-// the answer 0. Without a script engine the main window still gets its
-// records and the current directory is set; the help file found in the
-// support directory is kept.
+// the answer 0. The main window gets its records and the current directory
+// is set; the help file found in the support directory is kept; the start-up
+// script of that directory runs (it adds the directory as a script
+// directory, which writes its catalogue).
 TEST(NcStartRuntime, OptionsApplyAndNoWindowWithoutSourceFails)
 {
     std::string dir = temp_dir();
     ASSERT_FALSE(dir.empty());
     std::string marker = dir + "/ran", commands = dir + "/run.cmd", help = dir + "/command.chm";
+    std::string startupScript = dir + "/startup.bas", catalog = dir + "/basic.cdb";
     write_file(commands, "touch " + marker + "\n");
     write_file(help, "");
+    write_file(startupScript, "Sub Main\nDim r As Integer\nr = NG_AddScriptDirectory(\"" + dir +
+                                  "\")\nEnd Sub\n");
     setenv("VECTOVIEW_RUNTIME", dir.c_str(), 1);
 
     HWND startup = CreateWindowExA(0, "STATIC", "VTVWWindow", 0, 0, 0, 0, 0, nullptr, nullptr,
@@ -144,9 +148,12 @@ TEST(NcStartRuntime, OptionsApplyAndNoWindowWithoutSourceFails)
     NCW_GetHelpPaths(&commandHelp, &runtimeHelp);
     EXPECT_EQ(std::string(commandHelp), help);
     EXPECT_STREQ(runtimeHelp, "");
+    EXPECT_EQ(access(catalog.c_str(), F_OK), 0) << "the start-up script did not run";
 
     NC_Exit(1, 1);
     NI_Term();
+    unlink(startupScript.c_str());
+    unlink(catalog.c_str());
     unlink(marker.c_str());
     unlink(commands.c_str());
     unlink(help.c_str());
