@@ -382,6 +382,21 @@ int RTO_PutRawBytes(CgmOutputElement *e, const void *bytes, size_t count)
     }
     if (e->sink == RTO_SINK_BUFFER)
         return RTOP_BufferAppend(e->buffer, bytes, count);
+    CgmOutputSlot *s = rto_cur();
+    if (count <= e->partition_left && !s->collecting && count <= size_t(s->end - s->pos)) {
+        // the common case: the bytes fit the partition and the output buffer
+        const uint8_t *b = static_cast<const uint8_t *>(bytes);
+        if (count <= 16) {
+            for (size_t i = 0; i < count; i++)
+                s->pos[i] = b[i];
+        } else {
+            memcpy(s->pos, b, count);
+        }
+        s->pos += count;
+        e->partition_left -= uint32_t(count);
+        e->written += count;
+        return 0;
+    }
     const uint8_t *b = static_cast<const uint8_t *>(bytes);
     while (count) {
         if (continue_partition(e))
@@ -406,13 +421,23 @@ int RTO_PutToken(CgmOutputElement *e, const char *text, size_t n, size_t wrap_le
             return NcLastError;
         return RTOP_BufferAppend(e->buffer, text, n);
     }
-    if (e->line_length > 0 && size_t(e->line_length) + 1 + wrap_length > RTO_LINE_WIDTH) {
-        if (RTO_WriteBytes("\n", 1))
-            return NcLastError;
+    bool wrap = e->line_length > 0 && size_t(e->line_length) + 1 + wrap_length > RTO_LINE_WIDTH;
+    if (wrap)
         e->line_length = 0;
-    }
-    if (RTO_WriteBytes(" ", 1) || RTO_WriteBytes(text, n))
+    char lead[2] = {'\n', ' '};
+    if (n <= 62) {
+        // short tokens with their line feed and blank in one piece
+        char t[64];
+        size_t k = 0;
+        if (wrap)
+            t[k++] = '\n';
+        t[k++] = ' ';
+        memcpy(t + k, text, n);
+        if (RTO_WriteBytes(t, k + n))
+            return NcLastError;
+    } else if (RTO_WriteBytes(lead + (wrap ? 0 : 1), wrap ? 2 : 1) || RTO_WriteBytes(text, n)) {
         return NcLastError;
+    }
     e->line_length += int(1 + wrap_length);
     return 0;
 }
@@ -467,31 +492,62 @@ static int put_be(CgmOutputElement *e, uint64_t v, int bytes)
     return RTO_PutRawBytes(e, b, size_t(bytes));
 }
 
-int RTO_PutInteger(CgmOutputElement *e, int kind, int64_t value)
+// The binary bytes of an integer parameter into out: their count, or 0 with
+// the code set (an undefined kind, or a value outside its precision).
+static int encode_integer(const CgmOutputSlot *s, int kind, int64_t value, uint8_t *out)
 {
-    if (e->text) {
-        char t[32];
-        // past 32 signed bits a based integer, which the reader takes as 32 bits
-        int n = value > INT32_MAX
-                    ? snprintf(t, sizeof t, "16#%llX", static_cast<unsigned long long>(value))
-                    : snprintf(t, sizeof t, "%lld", static_cast<long long>(value));
-        if (n <= 0 || size_t(n) >= sizeof t)
-            return RTO_Fail(RTO_E_FORMAT_INT);
-        return RTO_PutToken(e, t, size_t(n), size_t(n));
+    int code = precision_code(s, kind);
+    if (code < 0 || code > 3) {
+        RTO_Fail(RTO_E_KIND);
+        return 0;
     }
-    int size = RTO_IntegerSize(kind);
-    if (!size)
-        return NcLastError;
+    int size = code + 1, bits = size * 8;
     // a value outside its precision is refused, never wrapped
-    int bits = size * 8;
     int64_t lo = -(int64_t(1) << (bits - 1)), hi = (int64_t(1) << (bits - 1)) - 1;
     if (kind == RTO_K_COLOUR || kind == RTO_K_COLOUR_INDEX)
         lo = 0, hi = (int64_t(1) << bits) - 1;
     else if (kind <= RTO_K_32)
         hi = (int64_t(1) << bits) - 1;   // fixed widths carry signed and unsigned values
-    if (value < lo || value > hi)
-        return RTO_Fail(RTO_E_NO_FIT);
-    return put_be(e, uint64_t(value), size);
+    if (value < lo || value > hi) {
+        RTO_Fail(RTO_E_NO_FIT);
+        return 0;
+    }
+    for (int i = 0; i < size; i++)
+        out[i] = uint8_t(uint64_t(value) >> (8 * (size - 1 - i)));
+    return size;
+}
+
+int RTO_PutInteger(CgmOutputElement *e, int kind, int64_t value)
+{
+    if (e->text) {
+        if (e->sink == RTO_SINK_MEASURE)
+            return 0;   // the measuring pass only checks
+        char t[32];
+        int n;
+        if (value > INT32_MAX) {
+            // past 32 signed bits a based integer, which the reader takes as 32 bits
+            n = snprintf(t, sizeof t, "16#%llX", static_cast<unsigned long long>(value));
+            if (n <= 0 || size_t(n) >= sizeof t)
+                return RTO_Fail(RTO_E_FORMAT_INT);
+        } else {
+            char digits[24];
+            uint64_t u = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+            int k = 0;
+            do {
+                digits[k++] = char('0' + u % 10);
+                u /= 10;
+            } while (u);
+            n = 0;
+            if (value < 0)
+                t[n++] = '-';
+            while (k)
+                t[n++] = digits[--k];
+        }
+        return RTO_PutToken(e, t, size_t(n), size_t(n));
+    }
+    uint8_t b[4];
+    int size = encode_integer(rto_cur(), kind, value, b);
+    return size ? RTO_PutRawBytes(e, b, size_t(size)) : NcLastError;
 }
 
 // Decimals printed with trailing zeros dropped: 12.5000 -> 12.50, 3.0000 -> 3.0.
@@ -512,6 +568,8 @@ int RTO_PutReal(CgmOutputElement *e, int kind, double v)
 {
     const CgmOutputSlot *s = rto_cur();
     if (e->text) {
+        if (e->sink == RTO_SINK_MEASURE)
+            return std::isfinite(v) ? 0 : RTO_Fail(RTO_E_FORMAT_REAL);
         char t[400];
         int decimals = kind == RTO_R_VDC ? s->vdc_real_decimals : s->real_decimals;
         int n = format_real(v, decimals < 0 ? 0 : decimals > 40 ? 40 : decimals, t, sizeof t);
@@ -565,6 +623,14 @@ int RTO_PutVdc(CgmOutputElement *e, CgmVdc value)
 
 int RTO_PutPoint(CgmOutputElement *e, const CgmPoint *p)
 {
+    const CgmOutputSlot *s = rto_cur();
+    if (!e->text && s->vdc_type == 0) {
+        // both integer coordinates in one piece
+        uint8_t b[8];
+        int nx = encode_integer(s, RTO_K_VDC_INTEGER, p->x.i, b);
+        int ny = nx ? encode_integer(s, RTO_K_VDC_INTEGER, p->y.i, b + nx) : 0;
+        return ny ? RTO_PutRawBytes(e, b, size_t(nx + ny)) : NcLastError;
+    }
     if (RTO_PutVdc(e, p->x))
         return NcLastError;
     return RTO_PutVdc(e, p->y);
@@ -593,6 +659,8 @@ int RTO_PutEnum(CgmOutputElement *e, const uint8_t *rows, int count, int32_t val
 // Clear text: the string quoted, the enclosing character doubled inside it.
 static int put_quoted(CgmOutputElement *e, const char *text, size_t n)
 {
+    if (e->sink == RTO_SINK_MEASURE)
+        return 0;
     size_t apostrophes = 0, quotes = 0;
     for (size_t i = 0; i < n; i++) {
         apostrophes += text[i] == '\'';
