@@ -26,10 +26,15 @@ int set_sheet_file(NiSheet *s, const char *path)
 struct SheetMark {
     NiSheet  *sheet;
     NiObject *last;
+    NiGroup  *last_group;
     QlBox     extent;
     uint32_t  state;
 
-    explicit SheetMark(NiSheet *s) : sheet(s), last(s->objects.last), extent(s->extent), state(s->state) {}
+    explicit SheetMark(NiSheet *s)
+        : sheet(s), last(s->objects.last), last_group(s->groups.last), extent(s->extent),
+          state(s->state)
+    {
+    }
 
     void restore() const
     {
@@ -39,6 +44,13 @@ struct SheetMark {
             NiObject *next = o->next;
             NI_DeleteObject(o);
             o = next;
+        }
+        NiGroup *g = last_group ? last_group->next : sheet->groups.first;
+        while (g) {
+            NiGroup *next = g->next;
+            ni_list_unlink(sheet->groups, g);
+            NI_FreeGroup(g);
+            g = next;
         }
         sheet->extent = extent;
         sheet->state = state;
@@ -123,6 +135,7 @@ int NI_ReadPicture(const char *path, NiSheet *sheet, const NgkImportOptions *opt
         DID_MergeColorTable(d->colors, sheet->colors);
         DID_MergePatternTable(d->patterns, sheet->patterns);
     }
+    NI_UpdateSheetActiveGroups(nullptr, sheet, options ? (uint32_t)options->pass_on : 0);
     return 0;
 }
 

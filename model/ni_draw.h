@@ -108,6 +108,10 @@ int NI_DeviceToWorld(NI_Handle h, float out[2], const float p[2]);
 int NI_WorldToSheet(NI_Handle h, float out[2], const float p[2]);
 int NI_SheetToWorld(NI_Handle h, float out[2], const float p[2]);
 int NI_SheetToDevice(NiSheet *s, float out[2], const float p[2]);
+// 1 when the object is hit by the device box (sheet box in sheet units) in
+// hit mode 0 (meets), 1 (contains) or 2 (segment crosses); 0 when not.
+int NI_HitTestObject(NiObject *object, const DidMatrix *matrix, const float device_box[4],
+                     const float sheet_box[4], int inside_counts, int mode, void (*hook)());
 int NI_DeviceToSheet(NiSheet *s, float out[2], const float p[2]);
 int NI_WorldToDeviceLength(NI_Handle h, float *out, float length);
 int NI_DeviceToWorldLength(NI_Handle h, float *out, float length);

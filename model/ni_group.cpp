@@ -365,8 +365,12 @@ int NI_CreateGroupObject(NiGroup *group, const void *body, uint32_t kind, NiObje
         return ni_fail(NI_E_NULL_ARG);
     if (!is_group(group) || !ni_ctx)
         return ni_fail(NI_E_BAD_HANDLE);
-    return NI_CreateObject(out, 0, ni_ctx->refpool, ni_ctx->objpool, group, kind,
-                           group->own_objects.last, 0, body, 1, 0, 0);
+    if (NI_CreateObject(out, 0, ni_ctx->refpool, ni_ctx->objpool, group, kind,
+                        group->own_objects.last, 0, body, 1, 0, 0) != 0)
+        return 1;
+    // An own object names the group that owns it, never a copied body's group.
+    NI_SetObjectGroupField(*out, group);
+    return 0;
 }
 
 int NI_CopyGroupObject(NiGroup *group, NiObject *object, NiObject **out)
@@ -388,6 +392,8 @@ void NI_FreeGroup(NiGroup *g)
 {
     if (!is_group(g))
         return;
+    if (is_sheet(g->sheet))
+        NI_UpdateActiveGroup(nullptr, g, 0x2, 0);      // its entry goes with it
     ni_free_group_props(&g->props);
     while (NiExtension *x = g->extensions.first)
         NI_DeleteExtension(x);

@@ -135,3 +135,29 @@ private:
 // destination keyed by their source; the destination's objects then move to
 // the copies of their groups. 0, or the failing step's 1.
 int NI_CopyGroups(NiSheet *destination, NiSheet *source);
+
+// ---- Active groups and group picking ------------------------------------------------------
+
+// 1 when the group is sensitive (1) and has an event-list extension.
+int NI_IsActiveGroup(const NiGroup *group);
+// Rebuilds the entry lists of every sheet of the window: active groups, every
+// group with flags 0x2, and only when flags hold 0x2 or 0x4. 0, or 1.
+int NI_BuildActiveGroups(DidDevice *device, NiWindow *window, NiSheet *sheet, NiGroup *group,
+                         uint32_t flags);
+// Adds (0x1), removes (0x2) or refreshes (0x4) one group's entry.
+int NI_UpdateActiveGroup(DidDevice *device, NiGroup *group, uint32_t update, uint32_t build);
+int NI_UpdateSheetActiveGroups(DidDevice *device, NiSheet *sheet, uint32_t build);
+int NI_FreeWindowActiveGroups(NiWindow *window);
+int NI_FreeActiveGroups(NiSheet *sheet);
+// The sheet's name and the group's id as the window's target names, cut to
+// their fields; a null sheet empties both, a null group the group name.
+int NI_SetTargetGroupNames(NiWindow *window, NiSheet *sheet, NiGroup *group);
+int NI_GetGroupOwnObjects(NiGroup *group, NiObject ***array, int *count);
+// The union of the own objects' extents; 1 when the group owns none.
+int NI_GetOwnObjectsExtent(NiGroup *group, float lower_left[2], float upper_right[2]);
+// Of two objects of one owner, the one first in its list.
+int NI_FirstInList(NiObject *a, NiObject *b, NiObject **first);
+// The topmost object of an entry's group within 2 device units of the device
+// point (selector 1: active entries, 0: the others, else all); its sheet
+// becomes the window's target. 0 with null when nothing is hit.
+int NI_PickGroupAt(NiWindow *window, const float point[2], NiObject **out, int selector);

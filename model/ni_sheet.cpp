@@ -321,10 +321,7 @@ int NI_DestroySheet(NiSheet *s)
     NGK_FreeImportRecord(s->import_record, 1, 1);
     s->import_record = nullptr;
     NI_FreeSheetGroups(s);
-    while (NiActiveGroup *a = s->active_groups.first) {
-        ni_list_unlink(s->active_groups, a);
-        free(a);
-    }
+    NI_FreeActiveGroups(s);
     if (ni_ctx && ni_ctx->default_sheet == s)
         ni_ctx->default_sheet = nullptr;
     free(s);

@@ -7,14 +7,12 @@
 
 namespace {
 
-class NiExtensionTest : public NiModelTest {
+class NiExtensionTest : public NiOneSheetTest {
 protected:
-    NiSheet *s = nullptr;
     NiGroup *g = nullptr;
     void SetUp() override
     {
-        NiModelTest::SetUp();
-        s = sheet(window());
+        NiOneSheetTest::SetUp();
         g = group(s, "G");
     }
     // Adds an extension defined from text to the group.

@@ -86,4 +86,17 @@ protected:
     }
 };
 
+// A model context with one window and one sheet "s" in it.
+class NiOneSheetTest : public NiModelTest {
+protected:
+    NiWindow *w = nullptr;
+    NiSheet *s = nullptr;
+    void SetUp() override
+    {
+        NiModelTest::SetUp();
+        w = window();
+        s = sheet(w);
+    }
+};
+
 #define EXPECT_ERROR(code) EXPECT_EQ(NI_GetError(), uint32_t(code))

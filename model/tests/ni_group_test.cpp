@@ -5,16 +5,8 @@
 
 namespace {
 
-class NiGroupTest : public NiModelTest {
+class NiGroupTest : public NiOneSheetTest {
 protected:
-    NiWindow *w = nullptr;
-    NiSheet *s = nullptr;
-    void SetUp() override
-    {
-        NiModelTest::SetUp();
-        w = window();
-        s = sheet(w);
-    }
     static CgmString cgm(const char *text) { return CgmString{(uint32_t)strlen(text), text}; }
 };
 
@@ -207,4 +199,42 @@ TEST_F(NiGroupTest, OwnObjectsLiveAndDieWithTheGroup)
     EXPECT_EQ(h->own_objects.count, 1);
     // Freeing the sheet frees the group and its own object (LeakSanitizer).
     EXPECT_EQ(NI_DeleteObject(s), 0);
+}
+
+TEST_F(NiGroupTest, CopiesCarryExtensionsOwnObjectsAndMembers)
+{
+    NiGroup *g = group(s, "G");
+    NiObject *member = line_object(s, {0, 0, 1, 1}, g);
+    NiObject *own = nullptr;
+    ASSERT_EQ(NI_CopyGroupObject(g, member, &own), 0);
+    QlExtension value{};
+    strcpy(value.name, "p1");
+    value.type = QL_EXT_INTEGER;
+    value.has_value = 1;
+    value.u.integer.value = 42;
+    NiExtension *x = nullptr;
+    ASSERT_EQ(NI_AddGroupExtension(g, &value, &x), 0);
+
+    // The destination holds a copy of the member that still names G.
+    NiSheet *d = sheet(w, NI_SHEET_OVERLAY, "merge");
+    NiObject *copied = NI_CopyObjectRecord(ni_ctx->refpool, ni_ctx->objpool, member, d);
+    ASSERT_NE(copied, nullptr);
+    NI_InsertObject(d, copied, d->objects.last, 0, 0, 0);
+    NiObject *stranger = line_object(d, {0, 0, 1, 1});
+    NiGroup *other = group(d, "other");
+    NI_SetObjectGroup(stranger, other);
+
+    ASSERT_EQ(NI_CopyGroups(d, s), 0);
+    NiGroup *c = NI_FindGroupByKey(d, (uintptr_t)g);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, g);
+    EXPECT_STREQ(c->props.id, "G");
+    EXPECT_EQ(NI_GetObjectGroupField(copied), c);
+    EXPECT_EQ(NI_GetObjectGroupField(stranger), other);
+    ASSERT_EQ(c->extensions.count, 1);
+    EXPECT_EQ(c->extensions.first->value.u.integer.value, 42);
+    EXPECT_EQ(c->extensions.first->group, c);
+    ASSERT_EQ(c->own_objects.count, 1);
+    EXPECT_NE(c->own_objects.first, own);
+    EXPECT_EQ(NI_CopyGroups(d, (NiSheet *)w), 1);
 }
