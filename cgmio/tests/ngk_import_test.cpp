@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "nc_status.h"
+#include "ql_object.h"
 
 namespace {
 
@@ -490,4 +491,52 @@ TEST_F(NgkTest, ClearTextFilesLoadToo)
     EXPECT_FLOAT_EQ(p.body.points[1].y, 40);
     EXPECT_EQ(p.line.color->red, 255);
     EXPECT_EQ(p.line.color->green, 0);
+}
+
+TEST_F(NgkTest, EachPictureReadRefreshesTheActiveGroups)
+{
+    // A sensitive group with an event list and one member, before the read.
+    NiGroupProps gp{};
+    gp.id = (char *)"valve";
+    gp.sensitivity = 1;
+    NiGroup *g = nullptr;
+    ASSERT_EQ(NI_CreateGroup(sheet, &gp, &g), 0);
+    QlExtension event{};
+    strcpy(event.name, "cursorenter");
+    event.type = QL_EXT_EVENT;
+    NiExtension *x = nullptr;
+    ASSERT_EQ(NI_AddGroupExtension(g, &event, &x), 0);
+    QlPolyline body{};
+    QL_PointsFrom2D(&body.body.points, 2, std::vector<float>{2, 3, 4, 5}.data());
+    body.body.count = 2;
+    body.group = g;
+    NiObject *member = nullptr;
+    ASSERT_EQ(NI_CreateObject(&member, 0, ni_ctx->refpool, ni_ctx->objpool, sheet,
+                              NI_KIND_POLYLINE, nullptr, 0, &body, 0, 1, 0), 0);
+
+    Meta m;
+    m.pic("a").body().line({0, 0, 1, 1}).endpic();
+    std::string path = file(m.bytes());
+    struct Case {
+        int32_t pass_on;
+        int entries;
+    } cases[] = {{1, 0}, {4, 1}, {1, 1}};   // an entry, once made, stays
+    for (const Case &c : cases) {
+        NgkImportOptions o = NGK_DefaultImportOptions();
+        o.pass_on = c.pass_on;
+        int32_t kind = 0;
+        char name[16];
+        ASSERT_EQ(NI_OpenCgmForSheet(path.c_str(), sheet, &o, nullptr, nullptr, nullptr, nullptr),
+                  0);
+        ASSERT_EQ(NI_ReadPicture(path.c_str(), sheet, &o, nullptr, nullptr, &kind, name,
+                                 sizeof name), 0);
+        ASSERT_EQ(sheet->active_groups.count, c.entries) << c.pass_on;
+        if (c.entries) {
+            const NiActiveGroup *a = sheet->active_groups.first;
+            EXPECT_EQ(a->group, g);
+            EXPECT_EQ(a->active, 1u);
+            EXPECT_FLOAT_EQ(a->llx, 2);
+            EXPECT_FLOAT_EQ(a->ury, 5);
+        }
+    }
 }
