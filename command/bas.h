@@ -140,6 +140,9 @@ void       BAS_SetYieldInterval(BasCall *call, int statements);
 int        BAS_Run(BasCall *call);       // 0, or the BasError that stopped it
 void       BAS_DestroyCall(BasCall *call);
 BasEngine *BAS_GetCallEngine(const BasCall *call);
+// The load hook says why it has no script: the call then stops with this
+// error instead of "not defined".
+void       BAS_ReportLoadError(BasCall *call, int code, const char *message);
 long       BAS_GetStatementCount(const BasCall *call);
 
 // ---- values, for dispatchers ----------------------------------------------

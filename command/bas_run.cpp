@@ -19,6 +19,8 @@ struct BasCall {
     long        nextYield = 0;
     int         depth = 0;
     unsigned    line = 0;     // of the statement running
+    int         loadError = 0;
+    std::string loadMessage;
 };
 
 namespace {
@@ -712,9 +714,12 @@ private:
                 e->foreignGeneration = engine->generation;
                 return;
             }
+        call_->loadError = 0;
         BasScript *s = engine->hooks.loadScript
                            ? engine->hooks.loadScript(call_, e->original.c_str(), engine->user)
                            : nullptr;
+        if (!s && call_->loadError)
+            raise(call_->loadError, call_->loadMessage);
         if (s) {
             bool known = false;
             for (BasScript *k : engine->loaded)
@@ -1140,6 +1145,14 @@ void BAS_DestroyCall(BasCall *call)
 BasEngine *BAS_GetCallEngine(const BasCall *call)
 {
     return call && call->script ? call->script->engine : nullptr;
+}
+
+void BAS_ReportLoadError(BasCall *call, int code, const char *message)
+{
+    if (!call)
+        return;
+    call->loadError = code ? code : BAS_ERR_UNDEFINED;
+    call->loadMessage = message ? message : "";
 }
 
 long BAS_GetStatementCount(const BasCall *call)

@@ -43,14 +43,14 @@ void _NC_InitPublicVarSpace(NcScriptContext *ctx)
         fprintf(stderr, "[_NC_InitPublicVarSpace] Error increasing string space, using default\n");
 }
 
-static BasScript *load_hook(BasCall *call, const char *name, void *user);
-
 NcScriptContext *_NC_BasicScriptInit(const NcCommandEntry *table)
 {
     auto *ctx = static_cast<NcScriptContext *>(calloc(1, sizeof(NcScriptContext)));
     if (!ctx)
         return nullptr;
     ctx->commandTable = table;
+    while (table && table[ctx->commandCount].name)
+        ctx->commandCount++;
     ctx->returnStatus = 1;
     int error = 0;
     ctx->engine = BAS_CreateEngine(&error);
@@ -64,7 +64,7 @@ NcScriptContext *_NC_BasicScriptInit(const NcCommandEntry *table)
     _NC_InitPublicVarSpace(ctx);
     BasHooks hooks{};
     hooks.yield = NC_BasicYieldCallback;
-    hooks.loadScript = load_hook;
+    hooks.loadScript = NC_BasicLoadScriptCallback;
     BAS_SetHooks(ctx->engine, &hooks);
 
     BasProtoTable *protos = BAS_NewProtoTable();
@@ -275,7 +275,7 @@ int NC_CompileLoaderScript(NcScriptContext *ctx, NcLoadedScript *record)
 }
 
 // The engine asks for a routine it does not know: compile the catalogued file.
-static BasScript *load_hook(BasCall *, const char *name, void *user)
+BasScript *NC_BasicLoadScriptCallback(BasCall *call, const char *name, void *user)
 {
     NcScriptContext *ctx = live(user);
     if (!ctx)
@@ -289,23 +289,25 @@ static BasScript *load_hook(BasCall *, const char *name, void *user)
     char message[NC_SCRIPT_PATH_SIZE + 64];
     NcLoadedScript *record = NC_ReadScriptFile(path, &error, message, sizeof message);
     if (!record) {
-        fprintf(stderr, "Error %d: %s\n", error, message);
+        BAS_ReportLoadError(call, error, message);
         return nullptr;
     }
     if (!NC_PrepareScriptSource(record->request.source)) {
-        fprintf(stderr, "Error 2: Can't decrypt file '%s'!\n", path);
+        snprintf(message, sizeof message, "Can't decrypt file '%s'!", path);
+        BAS_ReportLoadError(call, 2, message);
         NC_ReleaseLoadedScript(record);
         return nullptr;
     }
     if (!NC_CompileLoaderScript(ctx, record)) {
-        fprintf(stderr, "Error 3: Error %d in '%s' on line %u, col %d\n", record->request.error,
-                path, record->request.line, record->request.column);
+        snprintf(message, sizeof message, "Error %d in '%s' on line %u, col %d",
+                 record->request.error, path, record->request.line, record->request.column);
+        BAS_ReportLoadError(call, 3, message);
         NC_ReleaseLoadedScript(record);
         return nullptr;
     }
     record->script = BAS_CreateScript(ctx->engine, record->request.code, &error);
     if (!record->script) {
-        fprintf(stderr, "Error 3: Can't create script!\n");
+        BAS_ReportLoadError(call, 3, "Can't create script!");
         NC_ReleaseLoadedScript(record);
         return nullptr;
     }

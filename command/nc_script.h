@@ -62,6 +62,7 @@ struct NcScriptContext {
     int                   loadedCount;
     BshInterpreter       *interp;         // borrowed; handlers called from the script get it
     const NcCommandEntry *commandTable;   // its rows are script functions and subs
+    int                   commandCount;   // rows of the table
     int                   loaderCompile;  // 1 while compiling for a load or the catalogue
     int                   returnStatus;   // 1 success; NG_SetReturnStatus may set 0
     char                 *eventGroup;     // owned; the hotspot or group whose action runs
@@ -109,6 +110,8 @@ void NC_BasicCompileErrorCallback(void *ctx, const char *message, int code, unsi
 void NC_BasicRuntimeErrorCallback(void *ctx, const char *message, int code, unsigned line);
 void NC_BasicOutputCallback(void *ctx, const char *text, int count);
 int  NC_BasicYieldCallback(BasCall *call, void *ctx);
+// A script defining the routine, compiled from the script directories' catalogues.
+BasScript *NC_BasicLoadScriptCallback(BasCall *call, const char *name, void *ctx);
 
 // ---- script directories, catalogue, scrambled sources (nc_script_dirs.cpp) ----
 int   NC_AddScriptDirectory(const char *directory, NcScriptContext *ctx, int quiet);

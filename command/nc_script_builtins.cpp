@@ -214,11 +214,8 @@ void set_name_list(BasValue *text, BasValue *count, T **handles, int n)
 
 int run_command_row(NcScriptContext *ctx, int id, int count, BasValue **args)
 {
-    int rows = 0;
-    while (ctx->commandTable && ctx->commandTable[rows].name)
-        rows++;
     int row = (id - 1) / 2;
-    if (row < 0 || row >= rows)
+    if (row < 0 || row >= ctx->commandCount)
         return 0;
     const NcCommandEntry &entry = ctx->commandTable[row];
     std::vector<char *> words(static_cast<size_t>(count) + 2, nullptr);

@@ -209,6 +209,17 @@ TEST_F(ScriptDirs, TheCatalogueMapsEveryPublicRoutineToItsFile)
     EXPECT_EQ(NC_FindScriptSub("Three -x"), 1);
     EXPECT_EQ(g_words, (std::vector<std::string>{"three", "four", "three"}));
     EXPECT_EQ(ctx->loadedCount, 3);   // each file compiled once for the engine
+
+    // Why a catalogued routine cannot be loaded is the run's error.
+    EXPECT_EQ(Run("Sub Main\nBroken\nEnd Sub"),   // a source that failed names no routine
+              "Runtime error 35 on line 2: Sub or Function not defined: 'Broken'\n");
+    Write(d + "/.bas", "Sub Dotted\nIf\nEnd Sub\n");   // broken since it was catalogued
+    EXPECT_EQ(Run("Sub Main\nDotted\nEnd Sub"),
+              "Runtime error 3 on line 2: Error 10001 in '" + d + "/.bas' on line 2, col 3\n");
+    unlink((d + "/.bas").c_str());
+    EXPECT_EQ(Run("Sub Main\nzoom \"before\"\nDotted\nzoom \"after\"\nEnd Sub"),
+              "Runtime error 1 on line 3: Can't open file '" + d + "/.bas'!\n");
+    EXPECT_EQ(g_words.back(), "before");
 }
 
 TEST_F(ScriptDirs, TheCatalogueFollowsItsSources)
