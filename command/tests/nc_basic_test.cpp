@@ -222,6 +222,23 @@ TEST_F(Script, EndlessLoopsStopWhenTheInterpreterAborts)
     bsh->abortHook = nullptr;
 }
 
+TEST_F(Script, EveryFiveHundredthYieldProcessesEvents)
+{
+    WsRecorder rec;
+    int calls = 0;
+    while (rec.Count(76) == 0 && calls < 500) {   // the count goes on from earlier runs
+        EXPECT_EQ(NC_BasicYieldCallback(nullptr, ctx), 0);
+        calls++;
+    }
+    ASSERT_EQ(rec.Count(76), 1);
+    for (int i = 0; i < 499; i++)
+        NC_BasicYieldCallback(nullptr, ctx);
+    EXPECT_EQ(rec.Count(76), 1);
+    NC_BasicYieldCallback(nullptr, ctx);
+    EXPECT_EQ(rec.Count(76), 2);
+    EXPECT_EQ(ctx->yield, 0);   // set only while the hook runs
+}
+
 TEST_F(Script, LoadRunsAScriptFileButNoForeignUrl)
 {
     char path[] = "/tmp/vt_script_loadXXXXXX";

@@ -150,6 +150,48 @@ TEST_F(ScriptPrompt, PointEntryTakesTheFirstPointFromXyWords)
               "5\n");   // no first point
 }
 
+// The query built-ins read the target window; a prompt-line text goes to the
+// prompt line only for NG_PROMPT_AREA.
+TEST_F(ScriptPrompt, QueryBuiltinsReadTheTargetWindow)
+{
+    ASSERT_EQ(NI_SetName(window, "viewer"), 0);
+    ASSERT_EQ(NI_SetWindowPixelSize(window, 200, 100), 0);
+    NiWindowProps props{};
+    props.zoom_width = 40;
+    props.zoom_increment = 2;
+    props.cx = 10;
+    props.cy = 5;
+    ASSERT_EQ(NI_PutWindowProperties(window, &props,
+                                      NI_WIN_ZOOM_WIDTH | NI_WIN_ZOOM_INC | NI_WIN_CENTER),
+              0);
+    for (const char *name : {"front", "back"}) {
+        NiSheetProps sp{};
+        sp.type = NI_SHEET_BASE;
+        sp.scale = 1;
+        sp.name = const_cast<char *>(name);
+        NiSheet *sheet = nullptr;
+        ASSERT_EQ(NI_CreateSheet(window, nullptr, &sp, &sheet), 0);
+    }
+    NC_SetListSeparator(",");
+    EXPECT_EQ(Run("Dim w As Integer, h As Integer, f As Single, x As Single, y As Single\n"
+                  "Dim s As String, n As Integer, x2 As Single, y2 As Single\n"
+                  "Print NG_QueryPixelWidth(w); w; NG_QueryPixelHeight(h); h\n"
+                  "Print NG_QueryDisplayWidth(f); f; NG_QueryZoomIncrement(f); f\n"
+                  "Print NG_QueryDisplayCenter(x, y); x; \",\"; y\n"
+                  "Print NG_QueryZoomBox(x, y, x2, y2); x; \",\"; y; \",\"; x2; \",\"; y2\n"
+                  "Print NG_QueryTargetWindow(s); s; NG_QuerySheets(s, n); s; n\n"
+                  "Print NG_QueryCount(NG_COUNT_SHEETS); NG_QueryCount(NG_COUNT_OBJECTS); "
+                  "NG_QueryCount(9); NG_BDR(1, 2, \"x\")"),
+              "0200" "0100\n040" "02\n010,5\n0-10,-5,30,15\n0viewer0front,back2\n2-1-15\n");
+
+    WsRecorder rec;
+    Run("Print NG_PutPrompt(\"Pick a point\", NG_PROMPT_AREA); NG_PutPrompt(\"Done\")");
+    ASSERT_EQ(rec.Count(116), 1);
+    for (const WsCall &c : rec.calls)
+        if (c.slot == 116)
+            EXPECT_EQ(c.args[1], "Pick a point");
+}
+
 TEST_F(ScriptPrompt, WithoutATargetWindowNothingIsAsked)
 {
     NC_SetAllTargetWindows(nullptr);
