@@ -40,10 +40,7 @@ const T &arg(const void *rec)
 
 int points(CgmOutputElement *e, const CgmPoint *p, uint32_t n)
 {
-    for (uint32_t i = 0; i < n; i++)
-        if (RTO_PutPoint(e, &p[i]))
-            return NcLastError;
-    return 0;
+    return RTO_PutPoints(e, p, n);
 }
 
 int colour(CgmOutputElement *e, const CgmColour &c, bool direct)

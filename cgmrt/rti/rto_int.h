@@ -113,6 +113,7 @@ int RTO_PutInteger(CgmOutputElement *e, int kind, int64_t value);
 int RTO_PutReal(CgmOutputElement *e, int kind, double value);
 int RTO_PutVdc(CgmOutputElement *e, CgmVdc value);
 int RTO_PutPoint(CgmOutputElement *e, const CgmPoint *p);
+int RTO_PutPoints(CgmOutputElement *e, const CgmPoint *p, uint32_t n);
 int RTO_PutColor(CgmOutputElement *e, int direct, const uint32_t c[3]);
 int RTO_PutEnum(CgmOutputElement *e, const uint8_t *rows, int count, int32_t value);
 int RTO_PutString(CgmOutputElement *e, const char *text, size_t n);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "nc_status.h"
 #include "rti_int.h"
@@ -634,6 +635,43 @@ int RTO_PutPoint(CgmOutputElement *e, const CgmPoint *p)
     if (RTO_PutVdc(e, p->x))
         return NcLastError;
     return RTO_PutVdc(e, p->y);
+}
+
+int RTO_PutPoints(CgmOutputElement *e, const CgmPoint *p, uint32_t n)
+{
+    const CgmOutputSlot *s = rto_cur();
+    if (e->text || s->vdc_type != 0) {
+        for (uint32_t i = 0; i < n; i++)
+            if (RTO_PutPoint(e, &p[i]))
+                return NcLastError;
+        return 0;
+    }
+    // integer VDC: checked once in the measuring pass, then written in pieces
+    int code = precision_code(s, RTO_K_VDC_INTEGER);
+    if (code < 0 || code > 3)
+        return RTO_Fail(RTO_E_KIND);
+    int size = code + 1;
+    int64_t hi = (int64_t(1) << (size * 8 - 1)) - 1, lo = -hi - 1;
+    if (e->sink == RTO_SINK_MEASURE) {
+        for (uint32_t i = 0; i < n; i++)
+            if (p[i].x.i < lo || p[i].x.i > hi || p[i].y.i < lo || p[i].y.i > hi)
+                return RTO_Fail(RTO_E_NO_FIT);
+        e->written += uint64_t(n) * 2 * uint64_t(size);
+        return 0;
+    }
+    uint8_t buf[512];
+    size_t k = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        for (int32_t v : {p[i].x.i, p[i].y.i})
+            for (int b = size - 1; b >= 0; b--)
+                buf[k++] = uint8_t(uint32_t(v) >> (8 * b));
+        if (k + 8 > sizeof buf) {
+            if (RTO_PutRawBytes(e, buf, k))
+                return NcLastError;
+            k = 0;
+        }
+    }
+    return k ? RTO_PutRawBytes(e, buf, k) : 0;
 }
 
 int RTO_PutColor(CgmOutputElement *e, int direct, const uint32_t c[3])
