@@ -8,5 +8,3 @@
 
 // Runs the commands queued while the core was busy; answers the previous context.
 int NC_RunQueuedCommands();
-// Sends a text over the TCP command connection: 1 sent (or nothing to send).
-int NC_ApiSend(const char *text);

@@ -9,6 +9,7 @@
 #include "nc_command.h"
 #include "nc_command_int.h"
 #include "nc_options.h"
+#include "nc_api.h"
 #include "nc_ws.h"
 
 enum { STATUS_MAX = 264 };   // bytes of a status text, terminator included

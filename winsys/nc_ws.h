@@ -12,7 +12,7 @@
 #include "did_types.h"
 #include "nc_handle.h"
 
-struct ApiConnection;
+struct ApiClientInfo;
 struct DidDevice;
 struct NcControlEvent;
 struct NcCopyRequest;
@@ -111,10 +111,10 @@ struct NcRect {             // client pixels, right and bottom exclusive
     /* result of the last step; 0 without a native window */                                 \
     X(23, destroy_window, DestroyWindow, S, int, (NI_Handle window), (window))               \
     /* connection record or null */                                                          \
-    X(24, connect_client, ConnectClient, S, ApiConnection *,                                 \
+    X(24, connect_client, ConnectClient, S, ApiClientInfo *,                                 \
       (const char *host, int port, NI_Handle notify), (host, port, notify))                  \
     /* listening connection record or null */                                                \
-    X(25, create_server, CreateServer, S, ApiConnection *,                                   \
+    X(25, create_server, CreateServer, S, ApiClientInfo *,                                   \
       (intptr_t unused, int port, NI_Handle notify), (unused, port, notify))                 \
     /* 1 started */                                                                          \
     X(26, start_command_line, StartCommandLine, S, int, (NI_Handle notify), (notify))        \

@@ -18,7 +18,7 @@ struct NcCoreState {
 
     int             hostKind;              // NcHostKind
     BshInterpreter *commandInterp;         // borrowed; owned by core start and reset
-    ApiConnection  *apiClient, *apiServer; // borrowed
+    ApiClientInfo  *apiClient, *apiServer; // borrowed
     int             scriptCallActive;      // a script built-in is running
     NcDebugTarget   debugTarget;
 

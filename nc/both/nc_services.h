@@ -7,7 +7,6 @@
 
 #include "nc_handle.h"
 
-struct ApiConnection;
 struct NcCommandEntry;
 struct NcScriptContext;
 struct NcMenuBar;
@@ -29,8 +28,6 @@ void NC_ReleaseCursorCallbacks();
 // Command language and scripting.
 NcScriptContext *_NC_BasicScriptInit(const NcCommandEntry *table);   // null on failure
 void NC_BasicScriptShutdown(NcScriptContext *ctx);
-int   API_Write(ApiConnection *connection, const char *text);   // 1 written
-void  API_Free(ApiConnection *connection);                 // null ignored
 
 // Later parts of the core.
 int  NC_FreeSheetInfo(NI_Handle window);

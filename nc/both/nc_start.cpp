@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "api.h"
 #include "did_event.h"
 #include "nc.h"
 #include "nc_command.h"
@@ -62,7 +63,7 @@ int NC_InitCore(NI_Handle mainWindow, const NcCommandEntry *table)
 }
 
 // Reads "-host" and the port option; answers what the slot opened.
-static ApiConnection *open_connection(const char *portOption, int *count, char **argv,
+static ApiClientInfo *open_connection(const char *portOption, int *count, char **argv,
                                       NI_Handle window, bool server)
 {
     char host[NC_TEXT_MAX + 1] = "";
@@ -70,21 +71,22 @@ static ApiConnection *open_connection(const char *portOption, int *count, char *
     int port = 2711;
     if (NC_GetOptionValue("%d", portOption, 1, &port, sizeof port, count, argv) != 1)
         port = 2711;
+    // A server listens on the loopback address unless "-host" names another.
     if (server)
-        return NC_WsCreateServer(0, port, window);
+        return NC_WsCreateServer(hasHost ? reinterpret_cast<intptr_t>(host) : 0, port, window);
     return NC_WsConnectClient(hasHost ? host : nullptr, port, window);
 }
 
 int NC_StartApiClient(int *count, char **argv, NI_Handle window)
 {
-    ApiConnection *c = open_connection("client", count, argv, window, false);
+    ApiClientInfo *c = open_connection("client", count, argv, window, false);
     NC_SetApiClient(c);
     return c != nullptr;
 }
 
 int NC_StartApiServer(int *count, char **argv, NI_Handle window)
 {
-    ApiConnection *c = open_connection("server", count, argv, window, true);
+    ApiClientInfo *c = open_connection("server", count, argv, window, true);
     NC_SetApiServer(c);
     return c != nullptr;
 }
@@ -98,7 +100,7 @@ void NC_StartStdinCommands(NI_Handle window)
 // ---- deferred commands ----------------------------------------------------------
 
 int NC_QueueCommand(const char *text, int context, BshInterpreter *interp,
-                    ApiConnection *connection)
+                    ApiClientInfo *connection)
 {
     if (!text)
         return 0;
@@ -154,7 +156,7 @@ int NC_RunQueuedCommands()
         NC_SetCommandContext(q->context);
         int result = NC_ExecuteCommand(q->interp ? q->interp : NC_GetCommandInterp(), q->text);
         if (q->context == NC_CTX_API)
-            API_Write(q->connection, result == 1 ? "!0!" : "!1!");
+            API_WriteClient(q->connection, result == 1 ? "!0!" : "!1!");
         free(q->text);
         free(q);
     }
@@ -271,8 +273,7 @@ void NC_ResetCore()
         NC_SaveSheets(nullptr, 2);
     BSH_Destroy(NC_GetCommandInterp());
     NC_SetCommandInterp(nullptr);
-    API_Free(NC_GetApiClient());
-    API_Free(NC_GetApiServer());
+    // The window layer owns the connection records and closes them at exit.
     NC_SetApiClient(nullptr);
     NC_SetApiServer(nullptr);
     NC_BasicScriptShutdown(static_cast<NcScriptContext *>(NC_GetScriptEngine()));

@@ -10,7 +10,7 @@
 #include "bsh.h"
 #include "nc_handle.h"
 
-struct ApiConnection;
+struct ApiClientInfo;
 
 // A command that arrived while it could not run; owned by the queue in the
 // core state, run and freed by NC_RunQueuedCommands.
@@ -19,7 +19,7 @@ struct NcQueuedCommand {
     char            *text;         // owned
     int              context;      // NcCommandContext it runs in
     BshInterpreter  *interp;       // borrowed
-    ApiConnection   *connection;   // borrowed; answered for context 1
+    ApiClientInfo   *connection;   // borrowed; answered for context 1
 };
 
 // Handed to the window system's timer slot; the last started is remembered.
@@ -39,7 +39,7 @@ void NC_StartStdinCommands(NI_Handle window);
 
 // Appends a command to the deferred queue (the command layer); 1 queued.
 int  NC_QueueCommand(const char *text, int context, BshInterpreter *interp,
-                     ApiConnection *connection);
+                     ApiClientInfo *connection);
 int  NC_GetQueuedCommandCount();
 // Runs and frees every queued command; answers the context it found.
 int  NC_RunQueuedCommands();

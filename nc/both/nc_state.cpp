@@ -106,10 +106,10 @@ void NC_SetHostKind(int kind)
 
 BshInterpreter *NC_GetCommandInterp() { return nc_state.commandInterp; }
 void NC_SetCommandInterp(BshInterpreter *interp) { nc_state.commandInterp = interp; }
-ApiConnection *NC_GetApiClient() { return nc_state.apiClient; }
-ApiConnection *NC_GetApiServer() { return nc_state.apiServer; }
-void NC_SetApiClient(ApiConnection *connection) { nc_state.apiClient = connection; }
-void NC_SetApiServer(ApiConnection *connection) { nc_state.apiServer = connection; }
+ApiClientInfo *NC_GetApiClient() { return nc_state.apiClient; }
+ApiClientInfo *NC_GetApiServer() { return nc_state.apiServer; }
+void NC_SetApiClient(ApiClientInfo *connection) { nc_state.apiClient = connection; }
+void NC_SetApiServer(ApiClientInfo *connection) { nc_state.apiServer = connection; }
 
 int NC_HasApiConnection()
 {

@@ -11,7 +11,7 @@
 #include "nc_handle.h"
 
 struct NetRemoteService;
-struct ApiConnection;
+struct ApiClientInfo;
 struct BshInterpreter;
 
 enum NcHostKind {
@@ -192,10 +192,10 @@ const char *NC_GetHostKindName();   // "Runtime" for 1 and for kinds without a n
 void        NC_SetHostKind(int kind); // 0, 1, 3, 4, 5, 6; anything else ignored
 BshInterpreter *NC_GetCommandInterp();
 void            NC_SetCommandInterp(BshInterpreter *interp);  // core initialisation only
-ApiConnection  *NC_GetApiClient();
-ApiConnection  *NC_GetApiServer();
-void            NC_SetApiClient(ApiConnection *connection);   // start-up and reset only
-void            NC_SetApiServer(ApiConnection *connection);
+ApiClientInfo  *NC_GetApiClient();
+ApiClientInfo  *NC_GetApiServer();
+void            NC_SetApiClient(ApiClientInfo *connection);   // start-up and reset only
+void            NC_SetApiServer(ApiClientInfo *connection);
 int             NC_HasApiConnection();
 int  NC_IsScriptCallActive();
 int  NC_SetScriptCallActive(int active);   // stores 1 for any non-zero; answers what it stored

@@ -230,7 +230,7 @@ TEST_F(CoreStart, CommandChannelsFromStartupOptions)
     ASSERT_EQ(ws->Count(SLOT_CONNECT), 1);
     EXPECT_EQ(ws->calls.back().args[0], "plans.example");
     EXPECT_EQ(ws->calls.back().args[1], "3000");
-    EXPECT_EQ(NC_GetApiClient(), reinterpret_cast<ApiConnection *>(&connection));
+    EXPECT_EQ(NC_GetApiClient(), reinterpret_cast<ApiClientInfo *>(&connection));
     NC_SetApiClient(nullptr);
 
     std::string s[] = {"vtvw", "-server"};

@@ -280,7 +280,7 @@ TEST_F(NcState, FlagsWithRulesOfTheirOwn)
     EXPECT_EQ(NC_GetPromptOwner(&data), 3);
     EXPECT_EQ(data, 44);
     EXPECT_EQ(NC_HasApiConnection(), 0);
-    NC_SetApiServer(reinterpret_cast<ApiConnection *>(&data));
+    NC_SetApiServer(reinterpret_cast<ApiClientInfo *>(&data));
     EXPECT_EQ(NC_HasApiConnection(), 1);
 }
 
