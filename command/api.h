@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <netinet/in.h>
 
 enum { API_MAX_CONNECTIONS = 254, API_DEFAULT_PORT = 2711 };
 
@@ -18,7 +17,7 @@ struct ApiConnection {
     char         protocol[254];  // services-database protocol; empty by default
     char         host[254];      // host name or dotted address
     char         label[256];     // "PORT:%d", set once
-    sockaddr_in  address;
+    alignas(4) unsigned char address[16];   // IPv4 socket address (sockaddr_in)
     int          socket;         // 0 when none
     int16_t      spare16;
     int32_t      spare32;

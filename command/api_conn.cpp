@@ -80,7 +80,7 @@ static void reset_slot(ApiConnection *c, int16_t port)
     c->inUse = 0;
     c->protocol[0] = '\0';
     c->host[0] = '\0';
-    memset(&c->address, 0, sizeof c->address);
+    memset(c->address, 0, sizeof c->address);
     c->socket = 0;
     c->spare16 = 0;
     c->spare32 = 0;
@@ -185,13 +185,21 @@ int API_SetWriteFunc(int handle, ApiWriteHook hook)
 
 // ---- connecting ------------------------------------------------------------------------
 
+static_assert(sizeof(sockaddr_in) == sizeof(ApiConnection::address));
+
+static sockaddr_in *address_of(ApiConnection &c)
+{
+    return reinterpret_cast<sockaddr_in *>(c.address);
+}
+
 static bool fill_address(ApiConnection &c, const char *who)
 {
-    memset(&c.address, 0, sizeof c.address);
-    c.address.sin_family = AF_INET;
+    memset(c.address, 0, sizeof c.address);
+    sockaddr_in a4 = {};
+    a4.sin_family = AF_INET;
     in_addr a = {};
     if (inet_aton(c.host, &a)) {
-        c.address.sin_addr = a;
+        a4.sin_addr = a;
     } else {
         addrinfo hints = {}, *found = nullptr;
         hints.ai_family = AF_INET;
@@ -202,14 +210,15 @@ static bool fill_address(ApiConnection &c, const char *who)
             API_Trace(4, "%s", line);
             return false;
         }
-        c.address.sin_addr = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+        a4.sin_addr = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
         freeaddrinfo(found);
     }
     servent *s = getservbyname("Halyx", c.protocol[0] ? c.protocol : nullptr);
     if (s)
-        c.address.sin_port = static_cast<in_port_t>(s->s_port);
+        a4.sin_port = static_cast<in_port_t>(s->s_port);
     else
-        c.address.sin_port = htons(static_cast<uint16_t>(c.port == -1 ? int(API_DEFAULT_PORT) : int(c.port)));
+        a4.sin_port = htons(static_cast<uint16_t>(c.port == -1 ? int(API_DEFAULT_PORT) : int(c.port)));
+    memcpy(c.address, &a4, sizeof a4);
     return true;
 }
 
@@ -226,7 +235,7 @@ int API_ConnectToServer(int handle)
         perror("Quarline: socket");
         return 0;
     }
-    if (connect(s, reinterpret_cast<sockaddr *>(&c.address), sizeof c.address) != 0) {
+    if (connect(s, reinterpret_cast<sockaddr *>(address_of(c)), sizeof(sockaddr_in)) != 0) {
         close(s);
         API_Trace(4, "[API_ConnectToServer] Error in connecting to socket \n", nullptr);
         c.socket = 0;
@@ -252,7 +261,7 @@ int API_ConnectToClient(int handle)
     }
     int on = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(s, reinterpret_cast<sockaddr *>(&c.address), sizeof c.address) != 0) {
+    if (bind(s, reinterpret_cast<sockaddr *>(address_of(c)), sizeof(sockaddr_in)) != 0) {
         close(s);
         API_Trace(4, "[API_AllocMasterConnection] Error binding to socket \n", nullptr);
         return 0;

@@ -225,6 +225,23 @@ int  NCW_RoundPixel(float v);
 void NCW_DrawGridCrosses(HDC dc, COLORREF colour, float x1, float y1, float x2, float y2,
                          float sx, float sy);
 
+// ---- TCP command connections and the command-line process --------------------------------------
+struct ApiClientInfo;
+ApiClientInfo *NCW_ConnectClient(const char *host, int port, NI_Handle notify);   // slot 24
+ApiClientInfo *NCW_CreateServer(intptr_t host, int port, NI_Handle notify);       // slot 25
+int  NCW_StartCommandLineProcess(NI_Handle notify);                               // slot 26
+int  NCW_PollApi();                                                               // slot 168
+int  NCW_DisableApiInput();                                                       // slot 50
+int  NCW_EnableApiInput();                                                        // slot 127
+int  NCW_CloseCommandLine();
+int  NCW_CloseApiConnection(int number, int list);   // 1 closed
+void NCW_FreeApiConnections();                        // every connection, at exit
+int  NCW_WriteCommandLine(const char *text, int length);   // 1 written
+// Handlers of the notification window: NCW_MSG_SOCKET (socket, event) and
+// NCW_MSG_COMMAND_LINE.
+void NCW_OnApiNotify(int socket, int event);
+void NCW_OnCommandLineStarted();
+
 // ---- Messages to the control window -----------------------------------------------------------
 int      NCW_WakeUp(NcWindowRecord *record, intptr_t unused);                       // slot 75
 int      NCW_FireEvent(NcControlEvent *event);                                      // slot 74

@@ -23,6 +23,5 @@ void *NCW_CreateFeedbackRecord(NI_Handle window);
 int   NCW_UpdatePromptCursor(EventSource *source, NcEventRecord *event, void *data);
 void  NCW_DestroyChildBars(NcwWindowRecord *native);
 void  NCW_FreePopupRecord(intptr_t word);
-int   NCW_CloseCommandLine();
 int   NCW_CloseHelp(HWND startup);
 int   NCW_ShowAboutDialog(HWND owner, NcwAboutRequest *request);

@@ -58,7 +58,7 @@ int NCW_SendCommandText(const char *text)
     if (!newline)
         copy[n++] = '\n';
     copy[n] = '\0';
-    int written = 0;   // the command-line connection comes with the process glue
+    int written = NCW_WriteCommandLine(copy, int(n));
     NI_Handle window = nullptr;
     NC_GetTargetWindow(&window, nullptr);
     HWND control = control_of(window);

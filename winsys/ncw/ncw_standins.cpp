@@ -24,12 +24,6 @@ void NCW_FreePopupRecord(intptr_t)
 {
 }
 
-// Command-line process: never started yet.
-int NCW_CloseCommandLine()
-{
-    return 0;
-}
-
 // Help files: none are opened yet.
 int NCW_CloseHelp(HWND)
 {

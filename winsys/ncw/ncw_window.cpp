@@ -71,6 +71,12 @@ void NCW_InstallWindowSystem()
     t.request_1329 = NCW_Request1329;
     t.show_status_text = NCW_ShowStatusText;
     t.send_command_text = NCW_SendCommandText;
+    t.connect_client = NCW_ConnectClient;
+    t.create_server = NCW_CreateServer;
+    t.start_command_line = NCW_StartCommandLineProcess;
+    t.poll_api = NCW_PollApi;
+    t.disable_api_input = NCW_DisableApiInput;
+    t.enable_api_input = NCW_EnableApiInput;
     t.set_drawing_context = NCW_SetDrawingContext;
     t.get_drawable = NCW_GetDrawable;
     t.window_changed = NCW_WindowChanged;
@@ -373,6 +379,7 @@ int NCW_ExitApplication(NI_Handle *windows, int count)
     NC_ResetRemoteDocument();
     NCW_CloseHelp(ncw_state.startup);
     int rc = CFG_FreeSupportDirs();
+    NCW_FreeApiConnections();
     if (control_host(host))
         return rc;
     return DestroyWindow(ncw_state.startup) ? 1 : 0;

@@ -37,6 +37,12 @@ static LRESULT CALLBACK startup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (wp == CHECK_TIMER && !anything_left())
             PostQuitMessage(0);
         return 0;
+    case NCW_MSG_SOCKET:         // a TCP command connection has input or closed
+        NCW_OnApiNotify(int(wp), int(lp));
+        return 0;
+    case NCW_MSG_COMMAND_LINE:   // the command-line process was started
+        NCW_OnCommandLineStarted();
+        return 0;
     case NCW_MSG_PLACE_WINDOW:   // a new core window: the viewer window
         try {
             return reinterpret_cast<LRESULT>(
