@@ -13,6 +13,7 @@
 #include "bas.h"
 #include "cfg.h"
 #include "nc.h"
+#include "nc_api.h"
 #include "nc_command.h"
 #include "nc_command_int.h"
 #include "nc_script.h"
