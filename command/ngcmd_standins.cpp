@@ -53,8 +53,6 @@
     S(NGCMD_UnHighlightHotspot)                                                       \
     S(NGCMD_Timer)                                                                    \
     S(NGCMD_SysClipboard)                                                             \
-    S(NGCMD_SendToApi)                                                                \
-    S(NGCMD_BlockBegin)                                                               \
     S(NGCMD_AppendBuffer)                                                             \
     S(NGCMD_Animate)                                                                  \
     /* query commands */                                                              \

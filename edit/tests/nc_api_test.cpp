@@ -14,6 +14,7 @@
 #include "nc_command.h"
 #include "nc_start.h"
 #include "nc_state.h"
+#include "ngcmd.h"
 
 namespace {
 
@@ -111,4 +112,14 @@ TEST_F(ApiPeer, PollStopsInteractiveCommandsWhenARequestWaits)
     NC_SetCommandContext(NC_CTX_HOST);   // only interactive commands poll
     EXPECT_EQ(NC_ApiPoll(nullptr), 0);
     NC_SetCommandContext(previous);
+}
+
+TEST_F(ApiPeer, SendToApiSendsItsString)
+{
+    std::string w[] = {"sendtoapi", "-string", "part 7 ready"};
+    char *words[] = {w[0].data(), w[1].data(), w[2].data(), nullptr};
+    EXPECT_EQ(NGCMD_SendToApi(nullptr, 3, words), 1);
+    EXPECT_EQ(received(), "part 7 ready");
+    char *bare[] = {w[0].data(), nullptr};
+    EXPECT_EQ(NGCMD_SendToApi(nullptr, 1, bare), 0);   // the string is required
 }

@@ -267,7 +267,8 @@ void NCW_FreeApiConnections()
             }
         }
     }
-    while (RetiredRecord *r = retired) {
+    // A command of a connection may be exiting: its record stays readable then.
+    while (RetiredRecord *r = running ? nullptr : retired) {
         retired = r->next;
         API_Free(r->info);
         free(r);
@@ -280,7 +281,15 @@ void NCW_FreeApiConnections()
 
 // ---- messages in ---------------------------------------------------------------------------------
 
-void NCW_OnApiNotify(int socket, int event)
+static bool can_run_commands()
+{
+    const char *dialog = NC_GetPendingDialog();
+    return !running && !(dialog && dialog[0]);
+}
+
+// Takes one message at a time and runs it before reading on, so a command
+// such as blockbegin reads what follows it from the connection itself.
+void NCW_OnApiNotify(int socket, int)
 {
     ApiNode *n = find_node(socket, -1, nullptr);
     if (!n)
@@ -289,10 +298,11 @@ void NCW_OnApiNotify(int socket, int event)
     ApiClientInfo *info = n->info;
     int handle = API_ClientHandle(info);
     bool cmdline = handle == cmdline_handle;
-    auto *reader = reinterpret_cast<NcMessageReader *>(API_GetUdata(handle));
     int result = NC_MSG_CLOSED;
-    bool queued = false;
-    while (reader && (result = NC_ReadSocketMessage(reader, 1)) == NC_MSG_COMPLETE) {
+    for (;;) {
+        auto *reader = reinterpret_cast<NcMessageReader *>(API_GetUdata(handle));
+        if (!reader || (result = NC_ReadSocketMessage(reader, 1)) != NC_MSG_COMPLETE)
+            break;
         char *text = nullptr;
         if (NC_MessageReaderGetText(reader, 1, &text) != 0)
             break;
@@ -305,19 +315,20 @@ void NCW_OnApiNotify(int socket, int event)
                 break;
             }
         } else if (text[0]) {
-            queued |= NC_QueueCommand(text, cmdline ? NC_CTX_STDIN : NC_CTX_API, nullptr,
-                                      cmdline ? nullptr : info) == 1;
+            NC_QueueCommand(text, cmdline ? NC_CTX_STDIN : NC_CTX_API, nullptr,
+                            cmdline ? nullptr : info);
         }
         free(text);
+        if (can_run_commands()) {
+            running++;
+            NC_RunQueuedCommands();
+            running--;
+        }
+        if (API_ClientHandle(info) != handle)
+            return;   // the connection was closed while its command ran
     }
-    if (queued && !running && !(NC_GetPendingDialog() && NC_GetPendingDialog()[0])) {
-        running++;
-        NC_RunQueuedCommands();
-        running--;
-    }
-    if (result != NC_MSG_WOULD_BLOCK && result != NC_MSG_COMPLETE)
+    if (result != NC_MSG_WOULD_BLOCK)
         NCW_CloseApiConnection(handle, LIST_CONNECTIONS);
-    (void)event;
 }
 
 // ---- the command-line process ---------------------------------------------------------------------

@@ -232,6 +232,10 @@ TEST_F(Connections, ServerAnswersEachCommand)
     send_text(s, "echo still here;");
     EXPECT_EQ(read_until(s, "!0!"), "!0!");
 
+    // A block is read by the command itself, up to its end, and runs as one text.
+    send_text(s, "blockbegin;echo in a block;zoom -in;blockend;echo after;");
+    EXPECT_EQ(read_until(s, "!0!!0!"), "!0!!0!");
+
     // Closing mid-message drops the connection; with nothing left the viewer ends.
     send_text(s, "echo never");
     close(s);
