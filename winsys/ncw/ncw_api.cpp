@@ -150,7 +150,10 @@ static void install_hooks(int handle)
 
 // ---- opening -------------------------------------------------------------------------------------
 
-ApiClientInfo *NCW_ConnectClient(const char *host, int port, NI_Handle notify)
+// A client connection to host, or a server that listens on host (the loopback
+// address when none is given) and waits for one client. Null when the
+// connection failed; a record without a connection when no slot was free.
+static ApiClientInfo *open_connection(bool server, const char *host, int port, NI_Handle notify)
 {
     auto *node = static_cast<ApiNode *>(calloc(1, sizeof(ApiNode)));
     ApiClientInfo *info = API_NewClientInfo();
@@ -160,63 +163,44 @@ ApiClientInfo *NCW_ConnectClient(const char *host, int port, NI_Handle notify)
         return nullptr;
     }
     int h = API_AllocConnection();
-    info->clientHandle = h;
+    (server ? info->serverHandle : info->clientHandle) = h;
     if (h < 0) {
         free(node);
         retire(info);
         return info;
     }
     install_hooks(h);
-    if (host)
-        API_SetHostName(h, host, nullptr);
+    if (server || host)
+        API_SetHostName(h, host ? host : "127.0.0.1", nullptr);
     API_SetPort(h, port, nullptr);
-    if (!API_ConnectToServer(h)) {
+    int socket = -1;
+    bool open = server ? API_ConnectToClient(h) && API_Accept(&socket, h)
+                       : API_ConnectToServer(h) == 1;
+    if (!open) {
+        if (server)
+            API_Deallocate(h);   // a failed client connect has freed its slot
         free(node);
         API_Free(info);
         return nullptr;
     }
     info->socket = static_cast<int16_t>(API_GetSocketFd(h));
-    if (!attach(node, info, h, port == SPECIAL_PORT ? "\n" : ";", notify_window(notify))) {
+    const char *terminator = !server && port == SPECIAL_PORT ? "\n" : ";";
+    if (!attach(node, info, h, terminator, notify_window(notify))) {
         free(node);
         retire(info);
     }
     return info;
 }
 
-// Listens on the loopback address unless a host is given (the first word),
-// and waits for one client.
+ApiClientInfo *NCW_ConnectClient(const char *host, int port, NI_Handle notify)
+{
+    return open_connection(false, host, port, notify);
+}
+
+// The first word names the address to listen on (the loopback address when null).
 ApiClientInfo *NCW_CreateServer(intptr_t host, int port, NI_Handle notify)
 {
-    auto *node = static_cast<ApiNode *>(calloc(1, sizeof(ApiNode)));
-    ApiClientInfo *info = API_NewClientInfo();
-    if (!node || !info) {
-        free(node);
-        API_Free(info);
-        return nullptr;
-    }
-    int h = API_AllocConnection();
-    info->serverHandle = h;
-    if (h < 0) {
-        free(node);
-        retire(info);
-        return info;
-    }
-    install_hooks(h);
-    API_SetHostName(h, host ? reinterpret_cast<const char *>(host) : "127.0.0.1", nullptr);
-    API_SetPort(h, port, nullptr);
-    int socket = -1;
-    if (!API_ConnectToClient(h) || !API_Accept(&socket, h)) {
-        API_Deallocate(h);
-        free(node);
-        API_Free(info);
-        return nullptr;
-    }
-    info->socket = static_cast<int16_t>(socket);
-    if (!attach(node, info, h, ";", notify_window(notify))) {
-        free(node);
-        retire(info);
-    }
-    return info;
+    return open_connection(true, reinterpret_cast<const char *>(host), port, notify);
 }
 
 // ---- closing -------------------------------------------------------------------------------------
