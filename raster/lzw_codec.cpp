@@ -12,6 +12,20 @@ namespace {
 
 enum { HASH_SLOTS = 5003, TABLE = 4096, MAX_WIDTH = 12 };
 
+} // namespace
+
+// A decoder's string: its prefix code, its last and first symbols, its length,
+// and where it last stood whole in the output (counted over all calls).
+struct Entry {
+    uint64_t at;
+    uint16_t prefix;
+    uint16_t length;
+    uint8_t suffix;
+    uint8_t first;
+};
+
+namespace {
+
 struct LzwContext {
     int flags;
     int code_size;     // bits per symbol, 2..8
@@ -24,10 +38,11 @@ struct LzwContext {
     int depth;         // decoder: symbols waiting on the stack
     int growth;        // encoder: 1 GIF style; decoder: next code at which the width grows
     bool ended;        // decoder: EOI read (whole-stream mode starts afresh each call)
-    int32_t *codes;    // encoder: code per hash slot; decoder: prefix per entry (owned)
-    uint8_t *suffix;   // decoder: last symbol per entry (owned)
-    uint16_t *length;  // decoder: string length per entry (owned)
+    uint64_t total;    // decoder: symbols written by all calls
+    uint64_t prev_at;  // decoder: where the previous code's string starts in that count
+    int32_t *codes;    // encoder: code per hash slot (owned)
     int32_t *hash;     // encoder: (symbol << 12) + prefix per slot, -1 empty (owned)
+    struct Entry *table;   // decoder: the string of each code (owned)
     uint8_t *stack;    // decoder: symbols of a string being unwound, reversed (owned)
 };
 
@@ -65,8 +80,7 @@ LzwContext *context(int handle)
 void free_context(LzwContext *c)
 {
     std::free(c->codes);
-    std::free(c->suffix);
-    std::free(c->length);
+    std::free(c->table);
     std::free(c->hash);
     std::free(c->stack);
     std::free(c);
@@ -124,16 +138,12 @@ int LZW_Open(int flags, int code_size, int max_width)
         c->hash = static_cast<int32_t *>(std::calloc(HASH_SLOTS, sizeof(int32_t)));
         ok = c->codes && c->hash;
     } else {
-        c->codes = static_cast<int32_t *>(std::calloc(TABLE, sizeof(int32_t)));
-        c->suffix = static_cast<uint8_t *>(std::calloc(TABLE, 1));
-        c->length = static_cast<uint16_t *>(std::calloc(TABLE, sizeof(uint16_t)));
+        c->table = static_cast<Entry *>(std::calloc(TABLE, sizeof(Entry)));
         c->stack = static_cast<uint8_t *>(std::calloc(TABLE, 1));
-        ok = c->codes && c->suffix && c->length && c->stack;
+        ok = c->table && c->stack;
         if (ok) {
-            for (int i = 0; i < c->clear; i++) {
-                c->suffix[i] = uint8_t(i);
-                c->length[i] = 1;
-            }
+            for (int i = 0; i < c->clear; i++)
+                c->table[i] = Entry{0, 0, 1, uint8_t(i), uint8_t(i)};
             reset_decoder(c);
         }
     }
@@ -244,98 +254,152 @@ int LZW_Decode(int handle, uint8_t *output, const uint8_t *input, size_t size, i
         return -1;
     if (c->flags & LZW_WHOLE)
         reset_decoder(c);
-    uint8_t *out = output, *out_end = output + room;
+    uint8_t *out = output, *const out_end = output + room;
+    const uint64_t base = c->total;   // the count of output[0]
     while (c->depth > 0 && out < out_end)
         *out++ = c->stack[--c->depth];
 
+    // The state lives in locals: stores through the output may alias anything.
+    Entry *const table = c->table;
     const bool little = lsb(c);
     const int clear = c->clear, eoi = clear + 1;
+    int width = c->width, next = c->next, limit = c->growth, prev = c->prev, first = c->pending;
+    uint64_t prev_at = c->prev_at;
+    bool ended = c->ended;
+    // Bit accumulator: most significant bits first (left-aligned) or least first
+    // (right-aligned); avail bits are valid. The first byte's used bits are skipped.
+    uint64_t acc = 0;
+    int avail = 0;
     size_t pos = 0;
-    int k = c->bit_offset;
-    while (out < out_end && !c->ended) {
-        // Fetch the next code; stop (keeping the position) when the input ends.
-        int w = c->width;
-        size_t need = size_t(k + w + 7) >> 3;
-        if (size - pos < need)
-            break;
-        uint32_t b0 = input[pos], b1 = need > 1 ? input[pos + 1] : 0,
-                 b2 = need > 2 ? input[pos + 2] : 0;
+    if (size > 0 && c->bit_offset > 0) {
+        acc = little ? uint64_t(input[0]) >> c->bit_offset : uint64_t(uint8_t(input[0] << c->bit_offset)) << 56;
+        avail = 8 - c->bit_offset;
+        pos = 1;
+    }
+    int result = 0;
+    while (out < out_end && !ended) {
+        if (avail < width) {
+            while (avail <= 56 && pos < size) {
+                acc |= little ? uint64_t(input[pos]) << avail : uint64_t(input[pos]) << (56 - avail);
+                avail += 8;
+                pos++;
+            }
+            if (avail < width)
+                break;   // the input ends: the position is kept for the next call
+        }
         int code;
-        if (little)
-            code = int(((b0 | b1 << 8 | b2 << 16) >> k) & ((1u << w) - 1));
-        else
-            code = int(((b0 << 16 | b1 << 8 | b2) >> (24 - k - w)) & ((1u << w) - 1));
-        pos += size_t(k + w) >> 3;
-        k = (k + w) & 7;
+        if (little) {
+            code = int(acc & ((1u << width) - 1));
+            acc >>= width;
+        } else {
+            code = int(acc >> (64 - width));
+            acc <<= width;
+        }
+        avail -= width;
 
         if (code == eoi) {
-            c->ended = true;
+            ended = true;
             break;
         }
         if (code == clear) {
-            reset_decoder_table(c);
-            c->prev = -1;
+            width = c->code_size + 1;
+            next = clear + 2;
+            limit = little ? 1 << width : (1 << width) - 1;
+            prev = -1;
             continue;
         }
-        if (c->prev < 0) {   // first code of a stream or after CLEAR: a symbol
-            if (code >= clear)
-                return -1;
+        if (prev < 0) {   // first code of a stream or after CLEAR: a symbol
+            if (code >= clear) {
+                result = -1;
+                break;
+            }
+            prev_at = base + uint64_t(out - output);
             *out++ = uint8_t(code);
-            c->prev = code;
-            c->pending = code;
+            prev = first = code;
             continue;
         }
-        if (code > c->next || (code == c->next && c->next >= TABLE))
-            return -1;
-        int len = code == c->next ? c->length[c->prev] + 1 : c->length[code];
-        int first;
+        if (code > next || (code == next && next >= TABLE)) {
+            result = -1;
+            break;
+        }
+        const bool unknown = code == next;   // the string is prev's and its first symbol
+        const int from = unknown ? prev : code;
+        const int len = table[from].length + (unknown ? 1 : 0);
+        const int head = table[from].first;
+        // Where the string already stands whole in this call's output, if it does.
+        const uint64_t src = unknown ? prev_at : table[code].at;
+        const uint64_t here = base + uint64_t(out - output);
         if (out_end - out >= len) {
-            // The whole string fits: write it backwards straight into the output.
-            uint8_t *p = out + len;
-            int cc = code;
-            if (code == c->next) {
-                *--p = uint8_t(c->pending);
-                cc = c->prev;
+            if (code < clear) {
+                *out = uint8_t(code);
+            } else if (src >= base) {
+                // Strings are contiguous: the copy's source ends at or before out.
+                const uint8_t *q = output + (src - base);
+                const int n = unknown ? len - 1 : len;
+                if (n > 16)
+                    std::memcpy(out, q, size_t(n));
+                else
+                    for (int i = 0; i < n; i++)
+                        out[i] = q[i];
+                if (unknown)
+                    out[len - 1] = uint8_t(head);
+            } else {
+                uint8_t *p = out + len;
+                if (unknown)
+                    *--p = uint8_t(head);
+                int cc = from;
+                while (cc >= clear) {
+                    *--p = table[cc].suffix;
+                    cc = table[cc].prefix;
+                }
+                *--p = uint8_t(cc);
             }
-            while (cc >= clear) {
-                *--p = c->suffix[cc];
-                cc = c->codes[cc];
-            }
-            *--p = uint8_t(cc);
-            first = cc;
             out += len;
         } else {
-            int cc = code;
-            if (code == c->next) {
-                c->stack[c->depth++] = uint8_t(c->pending);
-                cc = c->prev;
-            }
+            // Not enough room: the string waits reversed on the stack.
+            int depth = 0;
+            if (unknown)
+                c->stack[depth++] = uint8_t(head);
+            int cc = from;
             while (cc >= clear) {
-                c->stack[c->depth++] = c->suffix[cc];
-                cc = c->codes[cc];
+                c->stack[depth++] = table[cc].suffix;
+                cc = table[cc].prefix;
             }
-            c->stack[c->depth++] = uint8_t(cc);
-            first = cc;
-            while (c->depth > 0 && out < out_end)
-                *out++ = c->stack[--c->depth];
+            c->stack[depth++] = uint8_t(cc);
+            while (depth > 0 && out < out_end)
+                *out++ = c->stack[--depth];
+            c->depth = depth;
         }
-        if (c->next < TABLE) {   // a full table takes no more entries until CLEAR
-            c->codes[c->next] = c->prev;
-            c->suffix[c->next] = uint8_t(first);
-            c->length[c->next] = uint16_t(c->length[c->prev] + 1);
-            c->next++;
-            if (c->next >= c->growth && c->width < MAX_WIDTH) {
-                c->growth += 1 << c->width;
-                c->width++;
+        if (next < TABLE) {   // a full table takes no more entries until CLEAR
+            table[next] = Entry{prev_at, uint16_t(prev), uint16_t(table[prev].length + 1), uint8_t(head),
+                                table[prev].first};
+            next++;
+            if (next >= limit && width < MAX_WIDTH) {
+                limit += 1 << width;
+                width++;
             }
         }
-        c->pending = first;
-        c->prev = code;
+        prev_at = here;
+        first = head;
+        prev = code;
     }
-    c->bit_offset = k;
-    if ((c->flags & LZW_WHOLE) && !c->ended && out < out_end)
+    if (result < 0)
+        return -1;   // the context is not written back
+    c->width = width;
+    c->next = next;
+    c->growth = limit;
+    c->prev = prev;
+    c->pending = first;
+    c->ended = ended;
+    c->prev_at = prev_at;
+    c->total = base + uint64_t(out - output);
+    // Bits consumed from the start of input, the ones used by earlier calls
+    // included (with no input read they are all there is).
+    size_t bits = pos > 0 ? pos * 8 - size_t(avail) : size_t(c->bit_offset);
+    c->bit_offset = int(bits & 7);
+    if ((c->flags & LZW_WHOLE) && !ended && out < out_end)
         return -1;   // the stream ended before its data
-    return int(pos);
+    return int(bits >> 3);
 }
 
 void ReverseBitsInBuffer(uint8_t *buffer, size_t count)

@@ -4,7 +4,7 @@
 packages=(g++ clang libclang-rt-14-dev cmake ninja-build ccache pkg-config googletest
   libgtest-dev libgmock-dev libbenchmark-dev wine64 libwine-dev wine64-tools xvfb xauth
   zlib1g-dev libjpeg-dev libpng-dev libtiff-dev libminizip-dev libfreetype-dev
-  libmpeg2-4-dev fonts-dejavu-core python3 imagemagick tcl-dev)
+  libmpeg2-4-dev fonts-dejavu-core python3 imagemagick tcl-dev netpbm libgif-dev)
 
 install_missing() {
     local missing=()
