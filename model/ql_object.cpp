@@ -8,15 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-struct ImgImage;
-struct ImgColormap;
-struct RasterImage;
-void     IMG_Free(ImgImage *image);
-unsigned IMG_Duplicate(const ImgImage *image, ImgImage **out);
-void     IMG_FreeColormap(ImgColormap *cmap);
-unsigned IMG_DuplicateColormap(const ImgColormap *cmap, ImgColormap **out);
-void     RAS_Release(RasterImage *raster);
-RasterImage *RAS_Duplicate(RasterImage *raster);
+#include "ras.h"
 
 template <class T>
 static bool dup_array(T **dst, const T *src, int count)

@@ -520,6 +520,15 @@ int RLB_DetectMemory(const uint8_t *p, size_t n)
 
 int RLB_Detect(const char *path)
 {
+    // The headers decide, except for TIFF, whose directory may stand anywhere.
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return RLB_E_OPEN;
+    uint8_t head[128];
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n < 4 || !(starts(head, n, "II*\0", 4) || starts(head, n, "MM\0*", 4)))
+        return RLB_DetectMemory(head, n);
     std::vector<uint8_t> data;
     int rc = read_path(path, data);
     return rc < 0 ? rc : RLB_DetectMemory(data.data(), data.size());

@@ -2,7 +2,9 @@
 // block behind the accessors of nc_state.h; only those accessors write it.
 #pragma once
 
+#include "codec.h"   // JPG_SetQuality
 #include "nc_state.h"
+#include "ras.h"     // RAS_SetAliasMode, RAS_SetAliasQuality, RAS_SetDitherMode
 
 struct NcQueuedCommand;
 
@@ -91,8 +93,4 @@ int nc_read_profile_name(const char *path, char **name);
 // none); 1 loaded.
 int nc_load_profile_extensions(const char *file);
 
-// From other modules.
-int  RAS_SetAliasMode(int mode);          // 0 accepted, -1 not
-int  RAS_SetAliasQuality(int quality);
-int  RAS_SetDitherMode(int mode);
-void JPG_SetQuality(int quality);
+
