@@ -173,6 +173,8 @@ unsigned IMG_ConvertFromIndexed(ImgImage *, const ImgOptions *, const ImgPixelFo
 unsigned IMG_ConvertFrom16Bit(ImgImage *, const ImgOptions *, const ImgPixelFormat *, ImgImage **);
 unsigned IMG_ConvertFromRGB(ImgImage *, const ImgOptions *, const ImgPixelFormat *, ImgImage **);
 unsigned IMG_ConvertFrom32Bit(ImgImage *, const ImgOptions *, const ImgPixelFormat *, ImgImage **);
+// Paints every pixel with one colour (red, green, blue); 0.
+unsigned IMG_Fill(ImgImage *img, const uint8_t *colour);
 
 // ---- image record ----
 
