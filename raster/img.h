@@ -173,6 +173,15 @@ unsigned IMG_ConvertFromIndexed(ImgImage *, const ImgOptions *, const ImgPixelFo
 unsigned IMG_ConvertFrom16Bit(ImgImage *, const ImgOptions *, const ImgPixelFormat *, ImgImage **);
 unsigned IMG_ConvertFromRGB(ImgImage *, const ImgOptions *, const ImgPixelFormat *, ImgImage **);
 unsigned IMG_ConvertFrom32Bit(ImgImage *, const ImgOptions *, const ImgPixelFormat *, ImgImage **);
+// Scaling by one factor per axis (negative mirrors), optionally of the option
+// rectangle only: the format class's scaler when it has one, else IMG_Scale,
+// the nearest-pixel scaler. The new image goes to *out.
+unsigned IMG_ScaleDispatch(ImgImage *img, float xf, float yf, const ImgOptions *opts,
+                           ImgImage **out);
+unsigned IMG_Scale(ImgImage *img, float xf, float yf, const ImgOptions *opts, ImgImage **out);
+// Copies a w x h rectangle of src at (sx, sy) to dst at (dx, dy), same format.
+unsigned IMG_CopyRect(ImgImage *dst, int dx, int dy, int w, int h, ImgImage *src, int sx, int sy,
+                      const ImgOptions *opts);
 // Paints every pixel with one colour (red, green, blue); 0.
 unsigned IMG_Fill(ImgImage *img, const uint8_t *colour);
 
