@@ -321,7 +321,8 @@ bool store_value(QlExtension *x, const QlExtensionValue &v)
         break;
     default:             x->u.list.values = (char **)copy; break;
     }
-    x->has_value = x->type == QL_EXT_NUMBER ? copy != nullptr : 1;
+    // A number or string list without entries is no value.
+    x->has_value = x->type == QL_EXT_NUMBER || is_list(x->type) ? copy != nullptr : 1;
     return true;
 }
 

@@ -144,3 +144,37 @@ TEST_F(NiExtensionTest, GroupTextsThatReferToAnExtension)
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(NI_ExpandGroupTexts((NiGroup *)s, "p1", &a, &n), 1);
 }
+
+TEST_F(NiExtensionTest, SymbolInstancesByTheirDefinitionAndName)
+{
+    add("p1", "text", "value");
+    NiSheet *def = sheet(w, NI_SHEET_OVERLAY, "def");
+    ni_test_text(def, u"<p1>", nullptr, 1);
+    auto symbol = [&](uint32_t indirect, const char *name) {
+        QlSymbolInstance r{};
+        r.body.symbol = def;
+        r.body.sx = r.body.sy = 1;
+        r.body.base_x = r.body.up_y = 1;
+        r.attr.indirect = indirect;
+        r.attr.name = NC_StrDup(name);
+        r.group = g;
+        NiObject *o = nullptr;
+        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_SYMBOL,
+                                  s->objects.last, 0, &r, 0, 0, 0), 0);
+        return o;
+    };
+    NiObject *direct = symbol(0, "valve"), *indirect = symbol(1, "valve");
+    symbol(1, "pump");
+    NiObject **a = nullptr;
+    int n = 0;
+    ASSERT_EQ(NI_GetGroupSymbolsByName(g, "valve", &a, &n), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(a[0], indirect);
+    free(a);
+    ASSERT_EQ(NI_ExpandGroupTexts(g, "p1", &a, &n), 0);
+    ASSERT_EQ(n, 3);                          // every instance shows the definition's text
+    EXPECT_EQ(a[0], direct);
+    free(a);
+    EXPECT_EQ(NI_GetGroupSymbolsByName(g, nullptr, &a, &n), 1);
+    EXPECT_ERROR(NI_E_NULL_ARG);
+}

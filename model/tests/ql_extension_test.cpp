@@ -153,6 +153,18 @@ TEST(QlExtension, ParseRefusals)
     EXPECT_EQ(QL_ParseExtensionValue(QL_EXT_TEXT, nullptr, &v), 1);   // frees the pair
     EXPECT_EQ(v.data, nullptr);
     EXPECT_EQ(v.type, uint32_t(QL_EXT_TEXT));
+    // An empty list stores no value.
+    QlExtension *x = nullptr;
+    ASSERT_EQ(QL_NewExtension("a", QL_EXT_ACTION, &x), 1);
+    ASSERT_EQ(QL_ParseExtensionValue(QL_EXT_ACTION, two.get(), &v), 1);
+    ASSERT_EQ(QL_SetExtensionValue(x, &v, 1), 1);
+    EXPECT_EQ(x->has_value, 1u);
+    QL_FreeExtensionValue(&v);
+    QlExtensionValue no_entries{QL_EXT_ACTION, 0, empty};
+    ASSERT_EQ(QL_SetExtensionValue(x, &no_entries, 1), 1);
+    EXPECT_EQ(x->has_value, 0u);
+    EXPECT_EQ(x->u.list.values, nullptr);
+    QL_FreeExtension(x, QL_EXT_ALL, 1);
 }
 
 // Every type copies all its fields, compares equal to its copy, and frees
