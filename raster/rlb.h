@@ -84,6 +84,7 @@ int  RLB_SetDitherMode(int mode);       // 0..2
 int  RLB_SetAliasMode(int mode);        // 0 none, 1 black, 2 grey
 int  RLB_SetAliasQuality(int quality);  // 0..100
 int  RLB_GetDitherMode();
+int  RLB_GetAliasMode();
 
 int  RLB_SetTransparentIndex(int handle, int index);
 int  RLB_TransparentValue(int handle);   // index, or -1 for none

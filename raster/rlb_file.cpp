@@ -252,7 +252,8 @@ int rlb_write_bmp(const uint8_t *dib, const char *path, bool rle)
             body.push_back(0);
             body.push_back(0);
         }
-        body.back() = 1;   // the last end of line becomes the end of the bitmap
+        if (!body.empty())
+            body.back() = 1;   // the last end of line becomes the end of the bitmap
     }
     size_t palette = bits <= 8 ? size_t(4) << bits : 0;
     size_t image = rle ? body.size() : d.stride * size_t(d.height);

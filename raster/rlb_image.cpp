@@ -512,6 +512,7 @@ int RLB_SetDitherMode(int mode)
 }
 
 int RLB_GetDitherMode() { return rlb_state.dither_mode; }
+int RLB_GetAliasMode() { return rlb_state.alias_mode; }
 
 int RLB_SetAliasMode(int mode)
 {
