@@ -45,11 +45,11 @@ void rotate(float *x, float *y)
 }
 
 // Slot stubs: an empty slot succeeds without effect.
-int set_attributes(DidDevice *dev, const QlLineProps *line, const QlFillProps *fill, int pass)
+int set_attributes(DidDevice *dev, const QlLineProps *line, const QlFillProps *fill, int function)
 {
     if (!dev->ops->set_attributes)
         return 1;
-    return dev->ops->set_attributes(dev, line, fill, pass, 0);
+    return dev->ops->set_attributes(dev, line, fill, function, 0);
 }
 
 int draw_polygon(DidDevice *dev, const QlPoint *pts, int n, int closure, int interior, int edge,
@@ -242,7 +242,7 @@ int DID_DrawSmallText(DidDevice *dev, const QlText *line, int pass)
     return draw_polygon(dev, pts, 5, 0, 0, 1, pass);
 }
 
-int DID_DrawTextObject(DidDevice *dev, const QlText *line, int skip_test, int setup, int mode,
+int DID_DrawTextObject(DidDevice *dev, const QlText *line, int skip_test, int function, int mode,
                        int pass)
 {
     DidTextState &t = did_text_state;
@@ -277,7 +277,7 @@ int DID_DrawTextObject(DidDevice *dev, const QlText *line, int skip_test, int se
         bg.interior_style = 2;
         bg.color = p.aux_color;
         bg.edge_visible = 0;
-        if (set_attributes(dev, &lp, &bg, pass)) {
+        if (set_attributes(dev, &lp, &bg, function)) {
             const float g = 0.15f * p.height;
             const QlBox &b = line->box;
             const QlPoint pts[5] = {{b.xmin - g, b.ymin - g, 0}, {b.xmax + g, b.ymin - g, 0},
@@ -292,7 +292,7 @@ int DID_DrawTextObject(DidDevice *dev, const QlText *line, int skip_test, int se
     glyphs.interior_style = 0;
     glyphs.edge_visible = 1;
     glyphs.color = p.color;
-    if (set_attributes(dev, &lp, &glyphs, pass)) {
+    if (set_attributes(dev, &lp, &glyphs, function)) {
         const int drawn = d < SMALL_TEXT ? DID_DrawSmallText(dev, line, pass)
                                          : draw_glyphs(dev, line, d);
         ok = ok && drawn;

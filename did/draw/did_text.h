@@ -36,8 +36,9 @@ int DID_TextSize(const QlText *line, int tall, float *out_height, float *out_wid
 int DID_TextStartPoint(const QlTextBody *body, const QlTextProps *props, const DidMatrix *orient,
                        DidPoint *out);
 int DID_TextAnchorOffset(const QlTextBody *body, const QlTextProps *props, DidPoint *out);
-// setup and mode are handed by the model's renderer and not read here.
-int DID_DrawTextObject(DidDevice *dev, const QlText *line, int skip_test, int setup, int mode,
+// function is the drawing function the attributes are set with (3: copy);
+// mode is handed by the model's renderer and not read here.
+int DID_DrawTextObject(DidDevice *dev, const QlText *line, int skip_test, int function, int mode,
                        int pass);
 int DID_DrawSmallText(DidDevice *dev, const QlText *line, int pass);
 // One outline point list (world units through m) per drawn glyph, appended

@@ -313,6 +313,11 @@ FontCatalogEntry *pick_default(FontCatalog *cat)
         return e;
     if (FontCatalogEntry *e = query({"arial", "italic"}, {"black", "bold"}))
         return e;
+    // Without Arial a sans-serif family of the free systems stands in, not
+    // whichever font the listing holds first (often a math or symbol font).
+    for (const char *name : {"Liberation Sans", "Arimo", "DejaVu Sans"})
+        if (FontCatalogEntry *e = find_exact(name))
+            return e;
     return cat->head;
 }
 

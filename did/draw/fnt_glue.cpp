@@ -152,9 +152,10 @@ void set_bitmap_bits(int16_t y, int16_t x1, int16_t x2)
     if (x2 - x1 < 1 || g.run_count >= FNT_GLUE_MAX_POINTS - 1)
         return;
     int16_t *r = g.runs[g.run_count++];
+    // The segment slot draws up to its second point, not through it.
     r[0] = x1;
     r[1] = y;
-    r[2] = int16_t(x2 - 1);
+    r[2] = x2;
     r[3] = y;
 }
 

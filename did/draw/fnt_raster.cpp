@@ -33,6 +33,7 @@ constexpr int    MAX_BITMAP_ROWS = 2048;   // the glue keeps at most 2047 runs
 constexpr int    MAX_BITMAP_COLS = 8192;
 constexpr double MAX_26_6 = double(1 << 30);   // keeps scan conversion in range
 constexpr double FLATNESS = 0.2;               // output units a flattened curve may stray
+constexpr double HINTED_MAX_PX = 64.0;         // largest em, in pixels, of hinted bitmaps
 
 FntRaster *raster()
 {
@@ -189,6 +190,73 @@ int make_outline(FntRaster *r, FT_Outline *o, double width_em)
     return 1;
 }
 
+// Hands the rows of a 1-bit bitmap (first row on top) to the bitmap output as
+// runs of set pixels, x2 exclusive.
+void emit_rows(const FntBitmapFuncs *out, const unsigned char *bits, int pitch, int width,
+               int height)
+{
+    for (int row = 0; row < height; row++) {
+        const unsigned char *p = bits + ptrdiff_t(row) * pitch;
+        int x = 0;
+        while (x < width) {
+            while (x < width && !(p[x >> 3] & (0x80 >> (x & 7))))
+                x++;
+            const int start = x;
+            while (x < width && (p[x >> 3] & (0x80 >> (x & 7))))
+                x++;
+            if (x > start && out->set_bitmap_bits)
+                out->set_bitmap_bits(int16_t(row), int16_t(start), int16_t(x));
+        }
+    }
+}
+
+// Small glyphs are hinted and scan-converted by FreeType at their pixel size,
+// so that stems land on whole pixels and no stroke drops out. The glyph
+// matrix becomes a character size (the lengths of its columns) and a
+// transform of unit columns. -1 when the glyph is not made this way (large
+// or degenerate sizes), else the output's answer.
+int make_hinted_bitmap(FntRaster *r, unsigned code)
+{
+    const FntSpecs &s = r->specs;
+    const double sx = std::hypot(double(s.xx), double(s.yx)) / FIX;
+    const double sy = std::hypot(double(s.xy), double(s.yy)) / FIX;
+    if (!(sx >= 1.0 && sy >= 1.0 && sx <= HINTED_MAX_PX && sy <= HINTED_MAX_PX))
+        return -1;
+    FT_Face face = r->face;
+    if (FT_Set_Char_Size(face, FT_F26Dot6(std::lround(sx * 64)), FT_F26Dot6(std::lround(sy * 64)),
+                         72, 72) != 0)
+        return -1;
+    const FT_UInt gid = FT_Get_Char_Index(face, code);
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, gid, FT_LOAD_NO_SCALE, &advance) != 0)
+        return -1;
+    const double width_em = double(advance) / face->units_per_EM;
+    FT_Matrix m = {FT_Fixed(std::lround(s.xx / sx)), FT_Fixed(std::lround(s.xy / sy)),
+                   FT_Fixed(std::lround(s.yx / sx)), FT_Fixed(std::lround(s.yy / sy))};
+    FT_Vector delta = {FT_Pos(s.dx / 1024), FT_Pos(s.dy / 1024)};
+    FT_Set_Transform(face, &m, &delta);
+    int rc = FT_Load_Glyph(face, gid, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP);
+    if (rc == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+        rc = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (rc != 0)
+        return -1;
+    const FT_Bitmap &bm = face->glyph->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.rows > 0 && bm.width > 0)
+        return -1;
+    const int width = int(bm.width), height = int(bm.rows);
+    const FntBitmapFuncs *out = r->bitmap;
+    int32_t swx, swy;
+    set_width(s, width_em, &swx, &swy);
+    const long left = face->glyph->bitmap_left, bottom = face->glyph->bitmap_top - long(height);
+    if (out->open_bitmap)
+        out->open_bitmap(swx, swy, int32_t(left) * 65536, int32_t(bottom) * 65536,
+                         int16_t(width), int16_t(height));
+    if (width > 0 && height > 0 && bm.buffer && bm.pitch > 0)
+        emit_rows(out, bm.buffer, bm.pitch, width, height);
+    return out->close_bitmap ? out->close_bitmap() : 1;
+}
+
 int make_bitmap(FntRaster *r, FT_Outline *o, double width_em)
 {
     const FntBitmapFuncs *out = r->bitmap;
@@ -224,19 +292,8 @@ int make_bitmap(FntRaster *r, FT_Outline *o, double width_em)
             FT_Outline_Translate(o, -x0 * 64, -y0 * 64);
             if (FT_Outline_Get_Bitmap(r->lib, o, &bm) != 0)
                 ok = 0;
-            for (int row = 0; ok && row < height; row++) {
-                const unsigned char *p = bm.buffer + size_t(row) * size_t(bm.pitch);
-                int x = 0;
-                while (x < width) {
-                    while (x < width && !(p[x >> 3] & (0x80 >> (x & 7))))
-                        x++;
-                    const int start = x;
-                    while (x < width && (p[x >> 3] & (0x80 >> (x & 7))))
-                        x++;
-                    if (x > start && out->set_bitmap_bits)
-                        out->set_bitmap_bits(int16_t(row), int16_t(start), int16_t(x));
-                }
-            }
+            if (ok)
+                emit_rows(out, bm.buffer, bm.pitch, width, height);
             free(bm.buffer);
         }
     }
@@ -321,13 +378,22 @@ void FNT_RasterSetBitmapOutput(const FntBitmapFuncs *funcs)
 int FNT_RasterMakeChar(unsigned code)
 {
     FntRaster *r = fnt_state.raster;
+    if (!r || !r->face || !r->specs_set)
+        return 0;
+    if (!r->specs.outline) {
+        if (!r->bitmap)
+            return 0;
+        const int hinted = make_hinted_bitmap(r, code);
+        if (hinted >= 0)
+            return hinted;
+    }
     double width = 0;
-    FT_Outline *o = r ? load_glyph(r, code, &width) : nullptr;
+    FT_Outline *o = load_glyph(r, code, &width);
     if (!o)
         return 0;
     if (r->specs.outline)
         return r->outline ? make_outline(r, o, width) : 0;
-    return r->bitmap ? make_bitmap(r, o, width) : 0;
+    return make_bitmap(r, o, width);
 }
 
 int FNT_RasterCharWidth(unsigned code, int32_t *width)

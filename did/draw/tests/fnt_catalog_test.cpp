@@ -52,10 +52,10 @@ TEST_F(FntCatalog, DejaVuFolderGivesEntriesDefaultAndAliases)
     EXPECT_EQ(sans->collection_index, -1);
     EXPECT_EQ(sans->face_name, nullptr);
 
-    // No Arial: the first file of the listing is the default.
+    // No Arial: DejaVu Sans stands in, not the math font the listing holds first.
     ASSERT_NE(cat->default_entry, nullptr);
-    EXPECT_STREQ(cat->default_entry->family_name, "DejaVuMathTeXGyre-Regular");
-    EXPECT_STREQ(FNT_GetDefaultFontName(), "DejaVuMathTeXGyre-Regular");
+    EXPECT_STREQ(cat->default_entry->family_name, "DejaVu Sans");
+    EXPECT_STREQ(FNT_GetDefaultFontName(), "DejaVu Sans");
 
     // Every CGM and PostScript name gets an alias; none of them fits a DejaVu
     // family, so they all stand for the default font.
@@ -63,7 +63,7 @@ TEST_F(FntCatalog, DejaVuFolderGivesEntriesDefaultAndAliases)
                               "Swiss Condensed Italic", "News Light", "OCRC"}) {
         SCOPED_TRACE(alias);
         EXPECT_EQ(entries_named(alias), 1);
-        EXPECT_EQ(file_of(alias), "DejaVuMathTeXGyre.ttf");
+        EXPECT_EQ(file_of(alias), "DejaVuSans.ttf");
     }
 }
 

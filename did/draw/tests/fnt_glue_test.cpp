@@ -123,7 +123,7 @@ TEST_F(FntGlue, BitmapRunsGoToTheSegmentSlotAtThePen)
             const double *run = &c.args[size_t(1 + 4 * r)];
             EXPECT_EQ(run[1], r);
             EXPECT_EQ(run[3], r);
-            EXPECT_LE(run[0], run[2]);                     // x2 inclusive
+            EXPECT_LT(run[0], run[2]);                     // x2 exclusive
         }
     }
 }
