@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cvt.h"
 #include "ngk_import.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
@@ -153,6 +154,41 @@ int on_colour_value_extent(CgmElementRecord *, const CgmRgb *lo, const CgmRgb *h
                          ? 255.0f
                          : (float)(255.0 / ((double)h.cve_max[0] - h.cve_min[0]));
     h.direct_offset = (float)h.cve_min[0];
+    return rc;
+}
+
+int on_font_list(CgmElementRecord *, const CgmStringListArgs *l)
+{
+    int rc;
+    NgkImportRecord *r = descriptor(&rc);
+    if (!r || !l || l->count == 0)
+        return rc;
+    char **names = (char **)calloc(size_t(l->count) + 1, sizeof(char *));
+    if (!names)
+        return 0;
+    for (uint32_t i = 0; i < l->count; i++) {
+        if (CVT_CgmStringToText(&names[i], &l->names[i]) != CVT_OK) {
+            ngk_free_string_list(names);
+            return 0;
+        }
+    }
+    ngk_free_string_list(r->header.fonts);
+    r->header.fonts = names;
+    r->header.font_count = int32_t(l->count);
+    return rc;
+}
+
+int on_charset_list(CgmElementRecord *, const CgmCharSetListArgs *l)
+{
+    int rc;
+    NgkImportRecord *r = descriptor(&rc);
+    if (!r || !l)
+        return rc;
+    CgmCharSetListArgs *copy = ngk_copy_charsets(l);
+    if (!copy)
+        return 0;
+    ngk_free_charsets(r->header.charsets);
+    r->header.charsets = copy;
     return rc;
 }
 
@@ -730,6 +766,8 @@ int NGK_RegisterAttributeCallbacks(int f, int on)
         {CGM_MAXCOLRINDEX, RTI_Callback(on_max_colour_index)},
         {CGM_COLRVALUEEXT, RTI_Callback(on_colour_value_extent)},
         {CGM_CHARCODING, RTI_Callback(on_char_coding)},
+        {CGM_FONTLIST, RTI_Callback(on_font_list)},
+        {CGM_CHARSETLIST, RTI_Callback(on_charset_list)},
         {CGM_SCALEMODE, RTI_Callback(on_scale_mode)},
         {CGM_COLRMODE, RTI_Callback(on_colour_mode)},
         {CGM_LINEWIDTHMODE, RTI_Callback(on_line_width_mode)},

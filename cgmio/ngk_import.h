@@ -242,6 +242,11 @@ void NGK_FreeColorCache();
 void NGK_RemapRecordColors(NiSheet *previous, NiSheet *sheet);
 void NGK_SetBackgroundEntry(NiSheet *sheet, DidNamedColor *colour, const CgmColour *cgm);
 void NGK_BeginPictureBody(NgkImportRecord *record);
+// Owned copies of a metafile's character-set list and of a name list
+// (null-terminated); null when memory runs out.
+CgmCharSetListArgs *ngk_copy_charsets(const CgmCharSetListArgs *list);
+void                ngk_free_charsets(CgmCharSetListArgs *list);
+void                ngk_free_string_list(char **list);
 void NGK_ApplyImportOptions(NiSheet *sheet, const NgkImportOptions *options);
 int  NGK_AddTranslucentHatch(const char *text);
 const float *NGK_FindTranslucentHatch(int32_t index);

@@ -367,9 +367,12 @@ int NGK_ResolveColor(NiSheet *s, DidNamedColor **out, const CgmColour *c)
     if (!s || !out || !c)
         return 0;
     NgkImportRecord *r = NGK_Target();
+    // The colour value extent is the metafile descriptor's, also for the
+    // colours set while the defaults record is the target.
+    const NgkImportRecord *d = s->import_record ? s->import_record : r;
     if (c->mode == 1) {
-        DidNamedColor *e = find_or_add(s, map_direct(r, c->c[0]), map_direct(r, c->c[1]),
-                                       map_direct(r, c->c[2]));
+        DidNamedColor *e = find_or_add(s, map_direct(d, c->c[0]), map_direct(d, c->c[1]),
+                                       map_direct(d, c->c[2]));
         if (!e)
             return 0;
         *out = e;
@@ -391,9 +394,9 @@ int NGK_ResolveColor(NiSheet *s, DidNamedColor **out, const CgmColour *c)
     }
     if (!r || !r->table || (int32_t)k >= r->table_count)
         return 0;
-    DidNamedColor *e = find_or_add(s, map_direct(r, (uint32_t)r->table[k][0]),
-                                   map_direct(r, (uint32_t)r->table[k][1]),
-                                   map_direct(r, (uint32_t)r->table[k][2]));
+    DidNamedColor *e = find_or_add(s, map_direct(d, (uint32_t)r->table[k][0]),
+                                   map_direct(d, (uint32_t)r->table[k][1]),
+                                   map_direct(d, (uint32_t)r->table[k][2]));
     if (!e)
         return 0;
     cache.entries[k] = e;

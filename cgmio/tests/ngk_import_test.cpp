@@ -540,3 +540,63 @@ TEST_F(NgkTest, EachPictureReadRefreshesTheActiveGroups)
         }
     }
 }
+
+TEST_F(NgkTest, DefaultsReplacementColoursUseTheFilesValueExtent)
+{
+    BinCgm inner;
+    inner.el(2, 2, i16(1));                                   // direct colour
+    inner.el(5, 4, cat({i16(0), i16(32768), i16(65535)}));    // LINE COLOUR
+    Meta m;
+    m.el(1, 7, i16(16));                                      // 16-bit components
+    m.el(1, 10, cat({i16(0), i16(0), i16(0), i16(65535), i16(65535), i16(65535)}));
+    m.el(1, 12, inner.b);
+    m.pic().body().line({0, 0, 5, 5}).endpic();
+    ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0);
+    DidNamedColor *c = only_polyline(sheet).line.color;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->red, 0);
+    EXPECT_EQ(c->green, 127);
+    EXPECT_EQ(c->blue, 255);
+}
+
+// The only text object of the sheet.
+static QlText &only_text(NiSheet *s)
+{
+    static QlText none{};
+    for (NiObject *o = s->objects.first; o; o = o->next)
+        if (o->kind == NI_KIND_TEXT)
+            return o->body.text;
+    ADD_FAILURE() << "no text object";
+    return none;
+}
+
+TEST_F(NgkTest, FontAndCharacterSetListsReachTheTexts)
+{
+    if (!has_fonts)
+        GTEST_SKIP() << "fonts-dejavu-core not installed";
+    struct Case { const char *name; Bytes sets; std::string bytes; std::u16string text; };
+    const Case cases[] = {
+        {"UTF-8 set", cat({i16(4), str_param("I")}), "\xe4\xb8\xad\xe6\x96\x87", u"\u4e2d\u6587"},
+        {"no list: bytes are Latin-1", {}, "\xe4", u"\u00e4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NiObject *o;
+        while ((o = sheet->objects.first))
+            NI_DeleteObject(o);
+        Meta m;
+        m.el(1, 13, cat({str_param("Helvetica"), str_param("Courier")}));   // FONT LIST
+        if (!c.sets.empty())
+            m.el(1, 14, c.sets);                                            // CHARACTER SET LIST
+        m.pic().extent(0, 0, 1000, 1000).body();
+        m.el(5, 10, i16(2));                                                // TEXT FONT INDEX
+        m.el(4, 4, cat({i16(100), i16(100), i16(1), str_param(c.bytes)}));
+        m.endpic();
+        ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0);
+        QlText &t = only_text(sheet);
+        ASSERT_NE(t.body.text, nullptr);
+        EXPECT_EQ(std::u16string(t.body.text), c.text);
+        ASSERT_NE(t.text.font, nullptr);
+        EXPECT_STREQ(t.text.font, "Courier");
+    }
+}

@@ -478,7 +478,10 @@ static int arc_points(DidDevice *dev, const QlArc *arc, const DidPoint **pts, in
     if (!DID_EllipticArcPoints(dev, &arc->body, &out, n, &single, 1, 0) || !out)
         return 0;
     *pts = out;
-    *closed = !single && (arc->body.closure == 1 || arc->body.closure == 2);
+    // A whole circle or ellipse (start and end at one point) encloses its interior too.
+    const bool whole = std::fabs(arc->body.sx - arc->body.ex) <= 0.0001f &&
+                       std::fabs(arc->body.sy - arc->body.ey) <= 0.0001f;
+    *closed = !single && (arc->body.closure == 1 || arc->body.closure == 2 || whole);
     return 1;
 }
 
@@ -603,13 +606,6 @@ static bool cell_color(ImgImage *img, int x, int y, int bits, int two_color, int
     const uint8_t *px = IMG_PixelAddress(img, x, y, nullptr, nullptr, nullptr);
     if (!px)
         return false;
-    if (bits == 1) {
-        uint32_t off = IMG_GetBitOffset(img, uint32_t(x));
-        int bit = IMG_GetBitOrder(img) == IMG_BIT_ORDER_LSB ? (*px >> off) & 1
-                                                            : (*px >> (7 - off)) & 1;
-        rgb[0] = rgb[1] = rgb[2] = bit ? 255 : 0;
-        return true;
-    }
     if (bits == 24) {
         rgb[0] = px[0];
         rgb[1] = px[1];
@@ -617,6 +613,10 @@ static bool cell_color(ImgImage *img, int x, int y, int bits, int two_color, int
         return true;
     }
     int idx = *px;
+    if (bits == 1) {
+        uint32_t off = IMG_GetBitOffset(img, uint32_t(x));
+        idx = IMG_GetBitOrder(img) == IMG_BIT_ORDER_LSB ? (*px >> off) & 1 : (*px >> (7 - off)) & 1;
+    }
     if (two_color && idx != 0) {
         rgb[0] = red;
         rgb[1] = green;
@@ -624,6 +624,11 @@ static bool cell_color(ImgImage *img, int x, int y, int bits, int two_color, int
         return true;
     }
     const ImgColormap *cm = IMG_GetColormap(img);
+    if (bits == 1 && !(two_color && cm)) {
+        // Set bits white; with two colours the clear bits are a white background.
+        rgb[0] = rgb[1] = rgb[2] = idx || two_color ? 255 : 0;
+        return true;
+    }
     if (cm && idx < IMG_GetColormapSize(cm) && cm->channels >= 1) {
         if (cm->channels >= 3) {
             for (int c = 0; c < 3; c++)

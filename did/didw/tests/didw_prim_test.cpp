@@ -1,4 +1,6 @@
 // Geometric primitives of the GDI device, checked on pixels.
+#include <cmath>
+
 #include "didw_fixture.h"
 
 static const DWORD kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000;
@@ -352,6 +354,35 @@ TEST(DidwCurves, EllipticArcs)
     EXPECT_EQ(h.ops().draw_elliptic_arc(h.dev, nullptr, 0), 0);
 }
 
+TEST(DidwCurves, WholeCirclesAndEllipsesFillTheirInterior)
+{
+    struct Case { const char *name; float r1, r2, rotation; bool edge; };
+    const Case cases[] = {
+        {"circle with edge", 10, 10, 0, true},
+        {"circle without edge", 10, 10, 0, false},
+        {"turned ellipse without edge", 14, 6, 0.5f, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GdiDevice g(40, 40);
+        solid(g, c.edge);
+        QlArc arc = {};
+        arc.body.cx = arc.body.cy = 20;
+        arc.body.r1 = c.r1;
+        arc.body.r2 = c.r2;
+        arc.body.rotation = c.rotation;
+        arc.body.sx = arc.body.ex = 20 + c.r1 * std::cos(c.rotation);   // at angle 0
+        arc.body.sy = arc.body.ey = 20 + c.r1 * std::sin(c.rotation);
+        ASSERT_EQ(g.ops().draw_elliptic_arc(g.dev, &arc, 0), 1);
+        EXPECT_EQ(g.dib.at(20, 20), kRed);
+        EXPECT_GT(g.dib.count(kRed), int(3.14f * c.r1 * c.r2 * 0.7f));
+        if (c.edge)
+            EXPECT_GT(black_near(g.dib, 20, 11), 0);
+        else
+            EXPECT_EQ(g.dib.count(kBlack), 0);
+    }
+}
+
 TEST(DidwCurves, BezierSegments)
 {
     GdiDevice g(40, 30);
@@ -414,6 +445,13 @@ TEST(DidwImageCells, OneBitAndTwoColourImages)
     EXPECT_EQ(g.dib.at(5, 4), 0xFFFFFFu);
     EXPECT_EQ(g.dib.at(10, 5), 0x000000u);
     EXPECT_EQ(g.dib.at(10, 9), 0xFFFFFFu);
+    // Two colours: set bits take the given blue over a white background.
+    GdiDevice two(20, 20);
+    two.dib.fill(RGB(0, 128, 0));
+    draw_cells(two, mono, 1, 1);
+    EXPECT_EQ(two.dib.at(5, 4), 0x0000FFu);
+    EXPECT_EQ(two.dib.at(10, 5), 0xFFFFFFu);
+    EXPECT_EQ(two.dib.at(10, 9), 0x0000FFu);
     IMG_Free(mono);
 
     ImgImage *idx = nullptr;
