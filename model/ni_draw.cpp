@@ -212,6 +212,7 @@ struct Walk {
     void         *filter_arg;
     NiDrawHook    hook;
     int           selection_mode;
+    int           attribute_mode;   // handed to every object: 0 in draw mode 1, else 1
 };
 
 // Polls before the first object and every period-th after it; true: stop.
@@ -232,12 +233,13 @@ struct Poller {
     }
 };
 
+static int draw_symbol_instance(const Walk &k, NiObject *inst);
+
 static int draw_member(const Walk &k, NiObject *o, DidNamedColor *sel, NiObject *instance,
                        bool outline_symbols)
 {
     if (o->kind == NI_KIND_SYMBOL) {
-        int r = NI_DrawSymbolInstance(k.dev, o, k.poll, k.poll_arg, k.options, k.filter,
-                                      k.filter_arg, k.hook, k.selection_mode);
+        int r = draw_symbol_instance(k, o);
         if (r == NI_DRAW_DONE && outline_symbols && (o->state & NI_STATE_SELECTED) &&
             k.selection_mode == 0)
             NI_SelectionOutline(k.dev, o, sel);
@@ -245,8 +247,8 @@ static int draw_member(const Walk &k, NiObject *o, DidNamedColor *sel, NiObject 
     }
     if (o->kind == NI_KIND_HOTSPOT)
         return NI_DRAW_DONE;
-    return NI_DrawPrimitive(k.dev, o, 1, k.poll, k.poll_arg, k.options, k.filter, k.filter_arg,
-                            k.hook, sel, k.selection_mode, instance);
+    return NI_DrawPrimitive(k.dev, o, k.attribute_mode, k.poll, k.poll_arg, k.options, k.filter,
+                            k.filter_arg, k.hook, sel, k.selection_mode, instance);
 }
 
 static int draw_sheet(const Walk &k, NiSheet *s, int view_ready, int draw_mode)
@@ -345,11 +347,10 @@ static int draw_symbol_members(const Walk &k, NiObject *inst, NiSheet *def)
         ni_draw.symbol_colour = si.attr.color;
         NI_SetObjectGroupField(o, si.group);
         if (o->kind == NI_KIND_SYMBOL)
-            r = NI_DrawSymbolInstance(k.dev, o, k.poll, k.poll_arg, k.options, k.filter,
-                                      k.filter_arg, k.hook, k.selection_mode);
+            r = draw_symbol_instance(k, o);
         else
-            r = NI_DrawPrimitive(k.dev, o, 1, k.poll, k.poll_arg, k.options, k.filter,
-                                 k.filter_arg, k.hook, sel, k.selection_mode, inst);
+            r = NI_DrawPrimitive(k.dev, o, k.attribute_mode, k.poll, k.poll_arg, k.options,
+                                 k.filter, k.filter_arg, k.hook, sel, k.selection_mode, inst);
         ni_draw.symbol_colour = nullptr;
         NI_SetObjectGroupField(o, saved_group);
         o->state = saved_state;
@@ -363,17 +364,36 @@ static int draw_symbol_members(const Walk &k, NiObject *inst, NiSheet *def)
     return r == NI_DRAW_DONE ? NI_DRAW_DONE : NI_DRAW_FAILED;
 }
 
-int NI_DrawSymbolInstance(DidDevice *dev, NiObject *inst, NiPollFn poll, void *poll_arg,
-                          uint32_t options, NiDrawFilter filter, void *filter_arg,
-                          NiDrawHook hook, int selection_mode)
+// The box in the coordinates of the device's clip rectangles: inside another
+// instance the device maps the definition's coordinates, so the box goes
+// through that map and back through the view alone.
+static QlBox clip_space_box(DidDevice *dev, const QlBox &b)
 {
+    if (!ni_draw.inside_symbol)
+        return b;
+    DidPoint c[4] = {{b.xmin, b.ymin}, {b.xmax, b.ymin}, {b.xmax, b.ymax}, {b.xmin, b.ymax}};
+    DID_WorldPointsToDevice(dev, c, 4);
+    DID_DevicePointsToWorld(dev, c, 4);
+    QlBox out{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const DidPoint &p : c) {
+        out.xmin = std::fmin(out.xmin, p.x);
+        out.ymin = std::fmin(out.ymin, p.y);
+        out.xmax = std::fmax(out.xmax, p.x);
+        out.ymax = std::fmax(out.ymax, p.y);
+    }
+    return out;
+}
+
+static int draw_symbol_instance(const Walk &k, NiObject *inst)
+{
+    DidDevice *dev = k.dev;
     if (!dev || !inst || inst->kind != NI_KIND_SYMBOL)
         return NI_DRAW_FAILED;
     QlSymbolInstance &si = inst->body.symbol;
     NiSheet *def = si.body.symbol;
     if (!def || !def->props.visible || (def->state & NI_STATE_HIDDEN))
         return NI_DRAW_DONE;
-    if (!ni_draw.inside_symbol && !box_visible(dev, si.box))
+    if (!box_visible(dev, clip_space_box(dev, si.box)))
         return NI_DRAW_DONE;
     if (si.attr.visibility == 1)
         return NI_DRAW_DONE;
@@ -382,11 +402,18 @@ int NI_DrawSymbolInstance(DidDevice *dev, NiObject *inst, NiPollFn poll, void *p
     int was_inside = ni_draw.inside_symbol;
     ni_draw.inside_symbol = 1;
     DID_SetTextTransformOverride(si.body.up_x, si.body.up_y, si.body.base_x, si.body.base_y, 1);
-    Walk k{dev, poll, poll_arg, options, filter, filter_arg, hook, selection_mode};
     int r = draw_symbol_members(k, inst, def);
     DID_SetTextTransformOverride(0, 0, 0, 0, 0);
     ni_draw.inside_symbol = was_inside;
     return r;
+}
+
+int NI_DrawSymbolInstance(DidDevice *dev, NiObject *inst, NiPollFn poll, void *poll_arg,
+                          uint32_t options, NiDrawFilter filter, void *filter_arg,
+                          NiDrawHook hook, int selection_mode)
+{
+    Walk k{dev, poll, poll_arg, options, filter, filter_arg, hook, selection_mode, 1};
+    return draw_symbol_instance(k, inst);
 }
 
 // ---- Entry points ------------------------------------------------------------------------
@@ -397,7 +424,8 @@ int NI_DrawDispatch(DidDevice *dev, NI_Handle h, int draw_mode, int view_ready, 
 {
     if (!dev || !h)
         return NI_DRAW_FAILED;
-    Walk k{dev, poll, poll_arg, options, filter, filter_arg, hook, NI_SelectionDisplayMode()};
+    Walk k{dev,  poll, poll_arg, options, filter, filter_arg, hook, NI_SelectionDisplayMode(),
+           draw_mode != 1};
     uint32_t kind = ni_kind(h);
     int r;
     switch (kind) {
@@ -415,8 +443,7 @@ int NI_DrawDispatch(DidDevice *dev, NI_Handle h, int draw_mode, int view_ready, 
         return r;
     case NI_KIND_SYMBOL: {
         NiObject *o = (NiObject *)h;
-        r = NI_DrawSymbolInstance(dev, o, poll, poll_arg, options, filter, filter_arg, hook,
-                                  k.selection_mode);
+        r = draw_symbol_instance(k, o);
         NiWindow *w;
         NiSheet *s;
         ni_resolve(h, &w, &s);

@@ -391,7 +391,7 @@ struct QlTileArray {                 // kind 10, by pointer; body copied with 0x
     int32_t      cells_line;         // [0x1000]
     QlTile      *tiles;              // [0x2000] owned; tiles_path * tiles_line, row by row
     ImgColormap *colormap;           // [0x4000] owned
-    uint32_t     blocks[4][3];       // [0x8000, 0x10000, 0x20000, 0x40000]
+    float        corners[4][3];      // [0x8000, 0x10000, 0x20000, 0x40000] x, y, z
     QlBox        box;
     NiGroup     *group;
     uintptr_t    words[2];

@@ -5,6 +5,7 @@
 #include "ni_draw.h"
 #include "ni_int.h"
 #include "ql_object.h"
+#include "ql_props.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -432,7 +433,8 @@ static int transform_one(NiObject *o, NiWindow *w, const DidMatrix &m, float sx,
             r->line.decoration_scale *= sx;
         QlPolylineBody &l = r->body.leader;
         map_points(m, l.points, l.count, marked_only);
-        if ((w && w->props.center_text) || l.count < 2) {
+        const bool attached = w && w->props.center_text;
+        if (attached || l.count < 2) {
             map_point(m, &r->body.label.x, &r->body.label.y);
         } else {
             DidPoint a{l.points[l.count - 2].x, l.points[l.count - 2].y};
@@ -443,8 +445,12 @@ static int transform_one(NiObject *o, NiWindow *w, const DidMatrix &m, float sx,
             r->body.label.x = at.x;
             r->body.label.y = at.y;
             r->text.justification = (code >= 6 && code <= 8) ? 7 : 1;
+            QL_JustificationToAlignment(r->text.justification, &r->text.halign,
+                                        &r->text.valign);
         }
         transform_text_props(r->text, m, (o->state & NI_STATE_SELECTED) || !marked_only);
+        if (attached)
+            NI_PlaceCalloutText(r, 1);   // the leader's end meets the moved label again
         NI_UpdateCalloutExtent(r);
         return 0;
     }
@@ -516,6 +522,8 @@ static int transform_one(NiObject *o, NiWindow *w, const DidMatrix &m, float sx,
         r->cells_path = (int32_t)(r->cells_path * sx);
         r->tile_cells_line = (int32_t)(r->tile_cells_line * sy);
         r->cells_line = (int32_t)(r->cells_line * sy);
+        for (float *corner : r->corners)
+            map_point(m, &corner[0], &corner[1]);
         QL_TileArrayExtent(r);
         return 0;
     }

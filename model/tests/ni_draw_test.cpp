@@ -296,3 +296,54 @@ TEST_F(NiDrawWalkTest, CellArraysWaitForTheRasterDrawers)
     EXPECT_EQ(NI_DrawDispatch(dev, o, 0, 0, nullptr, nullptr, nullptr, nullptr, 0xFFFFFFFFu,
                               nullptr, nullptr, nullptr), NI_DRAW_FAILED);
 }
+
+TEST_F(NiDrawWalkTest, NestedInstancesAreClippedWhereTheyLand)
+{
+    // "outer" holds a line at (20, 0) and an instance of "inner" (one line at
+    // its origin); "outer" is placed at (-20, 0), so its line lands at (0, 0).
+    auto make_def = [&](const char *name) {
+        NiSheetProps dp{};
+        dp.type = NI_SHEET_OVERLAY;
+        dp.name = (char *)name;
+        dp.scale = 1;
+        dp.visible = 1;
+        NiSheet *def = nullptr;
+        EXPECT_EQ(NI_CreateSheet(w, nullptr, &dp, &def), 0);
+        return def;
+    };
+    auto place = [&](NiSheet *owner, NiSheet *def, float x, float y) {
+        QlSymbolInstance si{};
+        si.body.symbol = def;
+        si.body.x = x;
+        si.body.y = y;
+        si.body.sx = si.body.sy = 1;
+        si.body.up_y = si.body.base_x = 1;
+        NiObject *o = nullptr;
+        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, owner,
+                                  NI_KIND_SYMBOL, owner->objects.last, 0, &si, 1, 1, 0),
+                  0);
+        return o;
+    };
+    NiSheet *inner = make_def("inner"), *outer = make_def("outer");
+    polyline({0, 0, 0.5f, 0.5f}, inner);
+    polyline({20, 0, 20.5f, 0.5f}, outer);
+    // The window shows x -5..5, y -2.5..2.5.
+    struct Case { const char *name; float inner_y; int draws; };
+    const Case cases[] = {
+        {"the inner line lands at (0, 1)", 1, 2},
+        {"the inner line lands at (0, 10), out of view", 10, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NiObject *nested = place(outer, inner, 20, c.inner_y);
+        NiObject *inst = place(s, outer, -20, 0);
+        NI_PrepareDevice(dev, s);
+        rec.calls.clear();
+        EXPECT_EQ(NI_DrawDispatch(dev, inst, 0, 1, nullptr, nullptr, nullptr, nullptr,
+                                  0xFFFFFFFFu, nullptr, nullptr, nullptr),
+                  NI_DRAW_DONE);
+        EXPECT_EQ(draws(), c.draws);
+        NI_DeleteObject(inst);
+        NI_DeleteObject(nested);
+    }
+}

@@ -175,3 +175,68 @@ TEST_F(NiXformTest, SymbolMatrixAndDirection)
     EXPECT_EQ(NI_GetSymbolMatrix(p, &m), 1);
     EXPECT_ERROR(NI_E_BAD_HANDLE);
 }
+
+TEST_F(NiXformTest, CalloutLabelsFollowTheirLeader)
+{
+    // A leader from (0, 0) to (-10, 0), its label at the end.
+    struct Case { const char *name; uint32_t attached; };
+    for (const Case c : {Case{"detached", 0}, Case{"attached", 1}}) {
+        SCOPED_TRACE(c.name);
+        NiWindowProps p{};
+        p.center_text = c.attached;
+        ASSERT_EQ(NI_PutWindowProperties(w, &p, NI_WIN_CENTER_TEXT), 0);
+        auto *r = (QlCallout *)calloc(1, sizeof(QlCallout));
+        QL_PointsFrom2D(&r->body.leader.points, 2, std::data({0.0f, 0.0f, -10.0f, 0.0f}));
+        r->body.leader.count = 2;
+        r->body.label.x = -10;
+        ni_default_text(&r->text, s->colors);
+        r->text.height = 1;
+        r->text.justification = 4;   // centred on the label, as attached
+        r->text.halign = 2;
+        r->text.valign = 3;
+        NiObject *o = nullptr;
+        ASSERT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_CALLOUT,
+                                  s->objects.last, 0, r, 0, 1, 0), 0);
+        DidMatrix move{1, 0, 0, 1, 0, 5};
+        ASSERT_EQ(NI_TransformObject(o, &move, 1, 1, 0, NI_XF_MOVE, 0), 0);
+        const QlCallout &k = *o->body.callout;
+        if (c.attached) {
+            // The label moved; the leader ends on the label's box again, short of its centre.
+            EXPECT_FLOAT_EQ(k.body.label.y, 5);
+            EXPECT_GT(k.body.leader.points[1].x, -10);
+            EXPECT_EQ(k.text.justification, 4u);
+        } else {
+            // Re-anchored beyond the leader's end: right-aligned to its left.
+            EXPECT_NEAR(k.body.label.x, -10.3f, 1e-4);
+            EXPECT_EQ(k.text.justification, 7u);
+            EXPECT_EQ(k.text.halign, 3u);
+            EXPECT_EQ(k.text.valign, 3u);
+        }
+        NI_DeleteObject(o);
+    }
+}
+
+TEST_F(NiXformTest, TileArrayCornersMoveWithItsOrigin)
+{
+    auto *t = (QlTileArray *)calloc(1, sizeof(QlTileArray));
+    t->path_dir = 0;
+    t->line_dir = 270;
+    const float corners[4][2] = {{0, 0}, {4, 0}, {4, -2}, {0, -2}};
+    for (int i = 0; i < 4; i++) {
+        t->corners[i][0] = corners[i][0];
+        t->corners[i][1] = corners[i][1];
+    }
+    NiObject *o = nullptr;
+    ASSERT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_TILEARRAY,
+                              s->objects.last, 0, t, 0, 1, 0), 0);
+    DidMatrix move{1, 0, 0, 1, 3, 1};
+    ASSERT_EQ(NI_TransformObject(o, &move, 1, 1, 0, NI_XF_MOVE, 0), 0);
+    const QlTileArray &k = *o->body.tile;
+    EXPECT_FLOAT_EQ(k.x, 3);
+    EXPECT_FLOAT_EQ(k.y, 1);
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(k.corners[i][0], corners[i][0] + 3);
+        EXPECT_FLOAT_EQ(k.corners[i][1], corners[i][1] + 1);
+    }
+}

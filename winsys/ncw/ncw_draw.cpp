@@ -188,8 +188,10 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
     bool haveVis = NCW_GetVisibleBox(window, vis);
     record->redisplayBits |= 4;
     NI_SetFlashPending(0);
+    // Erasing does not wait for an idle window: a paint (busy) that skipped it
+    // left the pixels of the previous view wherever the new one draws nothing.
     if (!c1 || !c2) {
-        if (erase && !busy)
+        if (erase)
             NCW_ClearWindow(window);
         if (busy)
             NC_BusyCursor(window);
@@ -205,7 +207,7 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
             b1 = DidPoint{std::fmax(c1->x, vis[0]), std::fmax(c1->y, vis[1])};
             b2 = DidPoint{std::fmin(c2->x, vis[2]), std::fmin(c2->y, vis[3])};
         }
-        if (erase && !busy) {
+        if (erase) {
             NI_EndDraw(dev);
             NCW_ClearBoxClipped(window, &b1, &b2);
         }

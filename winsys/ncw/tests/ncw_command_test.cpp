@@ -140,6 +140,30 @@ TEST_F(NcwCommands, OpenWindowOpenFileAndZoomIn)
     }
 }
 
+TEST_F(NcwCommands, ZoomInRepaintsTheWholeWindow)
+{
+    ASSERT_EQ(run("openwindow -window drawing -cgm -f " + path_), 1);
+    NI_Handle w = nullptr;
+    ASSERT_EQ(NC_GetTargetWindow(&w, nullptr), NC_WINDOW_VIEWER);
+    viewer_ = NCW_WindowToHwnd(w);
+    ASSERT_NE(viewer_, nullptr);
+    UpdateWindow(viewer_);
+    pump();
+    // Pixels no drawing of the new view puts there stand for the old view's.
+    const COLORREF stale = RGB(0, 255, 0);
+    fill(viewer_, stale);
+    ASSERT_EQ(run("zoom -in"), 1);
+    UpdateWindow(viewer_);
+    pump();
+    RECT client = {};
+    GetClientRect(viewer_, &client);
+    int left = 0;
+    for (int y = client.top; y < client.bottom; y += 7)
+        for (int x = client.left; x < client.right; x += 7)
+            left += pixel(viewer_, x, y) == 0x00FF00;
+    EXPECT_EQ(left, 0) << "pixels of the old view were left";
+}
+
 TEST_F(NcwCommands, NoTargetOpensTheWindowButLoadsNothing)
 {
     ASSERT_EQ(run("openwindow -window side -notarget -cgm -f " + path_), 1);
