@@ -139,7 +139,7 @@ int  NI_ClearTargetSheet(NiWindow *w);
 int  NI_IsSheetModified(NiSheet *s, int *flag);
 int  NI_SetSheetModified(NI_Handle h, int on);
 int  NI_IsSheetReorderPending(NiSheet *s);
-int  NI_GetSheetReadOnly(NiSheet *s, uint32_t *flag);
+int  NI_GetSheetReadOnly(NiSheet *s, uint32_t *flag);   // 1 when the sheet is not writable
 int  NI_GetSheetUserData(NiSheet *s, void **client);
 int  NI_SetSheetUserData(NiSheet *s, void *client);
 int  NI_GetSheetProfile(NiSheet *s, NiSheet **profile);

@@ -628,7 +628,7 @@ struct NiSheetProps {                // strings owned
     char    *creator;                // [0x80]
     char    *date;                   // [0x100]
     char    *description;            // [0x200]
-    uint32_t read_only;              // [0x1000]
+    uint32_t writable;               // [0x1000] 1: may be saved to its file
     double   spare;                  // [0x2000]
 };
 
@@ -644,7 +644,7 @@ enum : uint32_t {
     NI_SHEET_DATE        = 0x100,
     NI_SHEET_DESCRIPTION = 0x200,
     NI_SHEET_PLACEHOLDER = 0x400,
-    NI_SHEET_READ_ONLY   = 0x1000,
+    NI_SHEET_WRITABLE    = 0x1000,
     NI_SHEET_SPARE       = 0x2000,
     NI_SHEET_ALL         = 0x37FF,
 };

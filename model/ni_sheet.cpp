@@ -136,8 +136,8 @@ static int copy_sheet_props(NiSheetProps *dst, const NiSheetProps *src, uint32_t
         return 1;
     if ((mask & NI_SHEET_DESCRIPTION) && !NC_ReplaceString(&dst->description, src->description))
         return 1;
-    if (mask & NI_SHEET_READ_ONLY)
-        dst->read_only = src->read_only;
+    if (mask & NI_SHEET_WRITABLE)
+        dst->writable = src->writable;
     if (mask & NI_SHEET_SPARE)
         dst->spare = src->spare;
     return 0;
@@ -176,8 +176,7 @@ NiSheet *NI_NewSheetRecord(const NiSheetProps *props, int with_tables)
     if (ok && props) {
         ok = copy_sheet_props(&s->props, props, NI_SHEET_ALL) == 0;
     } else if (ok) {
-        s->props.type = NI_SHEET_BASE;
-        s->props.read_only = 1;
+        s->props.type = NI_SHEET_BASE;   // never saved: not writable
         ok = (s->props.name = NC_StrDup("default properties sheet")) != nullptr;
     }
     if (ok && s->props.scale == 0)
@@ -288,7 +287,7 @@ int NI_CreateSheet(NiWindow *w, NiView *v, const NiSheetProps *props, NiSheet **
     if (!s)
         return ni_fail(NI_E_BAD_HANDLE);
     if (s->props.type == NI_SHEET_BASE)
-        s->props.read_only = 0;
+        s->props.writable = 0;
     if (NI_AddSheetToWindow(w, s, v) != 0) {
         s->window = nullptr;
         NI_DestroySheet(s);
@@ -569,7 +568,7 @@ int NI_GetSheetReadOnly(NiSheet *s, uint32_t *flag)
         return ni_fail(NI_E_NULL_ARG);
     if (!is_sheet(s))
         return ni_fail(NI_E_BAD_HANDLE);
-    *flag = s->props.read_only;
+    *flag = s->props.writable ? 0 : 1;
     return 0;
 }
 

@@ -29,7 +29,7 @@ TEST_F(NiSheetTest, TypesAndTheHotspotLimit)
     NiWindow *w = window();
     NiSheet *base = sheet(w, NI_SHEET_BASE, "base");
     ASSERT_NE(base, nullptr);
-    EXPECT_EQ(base->props.read_only, 0u);
+    EXPECT_EQ(base->props.writable, 0u);
     EXPECT_EQ(base->view, w->views.first);
     ASSERT_NE(sheet(w, NI_SHEET_HOTSPOT, "hot"), nullptr);
 

@@ -470,7 +470,7 @@ int NC_OpenCgm(NI_Handle window, const char *path, const char *sheetName, const 
         props.creator = creator;
         props.date = date;
     }
-    props.read_only = readOnly ? 0 : 1;   // the writable flag
+    props.writable = readOnly ? 0 : 1;
     props.spare = double(when);
 
     if (window != NC_GetMainWindow())

@@ -30,7 +30,7 @@ NiWindow *owner_window(NI_Handle h)
 int put_flag(NiSheet *s, uint32_t mask, uint32_t value)
 {
     NiSheetProps props = {};
-    props.visible = props.placeholder = props.read_only = value;
+    props.visible = props.placeholder = props.writable = value;
     return NI_PutSheetProperties(s, &props, mask) == 0;
 }
 
@@ -205,10 +205,10 @@ int NC_IsSheetWritable(NI_Handle sheet)
 {
     NiSheetProps *props = nullptr;
     NiSheet *s = as_sheet(sheet);
-    if (!s || NI_GetSheetProperties(s, &props, NI_SHEET_READ_ONLY) != 0)
+    if (!s || NI_GetSheetProperties(s, &props, NI_SHEET_WRITABLE) != 0)
         return 0;
-    int writable = props->read_only == 1;
-    NI_FreeSheetProperties(props, NI_SHEET_READ_ONLY);
+    int writable = props->writable == 1;
+    NI_FreeSheetProperties(props, NI_SHEET_WRITABLE);
     return writable;
 }
 
@@ -224,7 +224,7 @@ int NC_SetSheetWritable(NI_Handle window, const char *sheetName, int writable)
             return 0;
         sheet = target;
     }
-    if (!put_flag(static_cast<NiSheet *>(sheet), NI_SHEET_READ_ONLY, uint32_t(writable)))
+    if (!put_flag(static_cast<NiSheet *>(sheet), NI_SHEET_WRITABLE, uint32_t(writable)))
         return 0;
     if (!writable)
         NC_ClearSheetModified(sheet);

@@ -133,6 +133,38 @@ TEST_F(OpenCgm, PictureKindsAndBackground)
     EXPECT_EQ(bg->red, 0);
 }
 
+// The sheet's writable flag has one meaning from the model to the core: a
+// sheet opened read-only, the default properties sheet and a sheet made read-only
+// answer as read-only everywhere; a sheet opened plainly may be saved.
+TEST_F(OpenCgm, ReadOnlyAndWritableAgree)
+{
+    WsRecorder ws;
+    std::string path = File("one.cgm", std::string("BEGMF \"t\";\n") + picture("p", 10, 10) +
+                                           "ENDMF;\n");
+    auto agree = [](NiSheet *s, int writable) {
+        uint32_t readOnly = 7;
+        EXPECT_EQ(NI_GetSheetReadOnly(s, &readOnly), 0);
+        EXPECT_EQ(readOnly, writable ? 0u : 1u);
+        EXPECT_EQ(NC_IsSheetWritable(s), writable);
+    };
+    for (int readOnly : {0, 1}) {
+        SCOPED_TRACE(readOnly);
+        NI_Handle sheet = nullptr;
+        uint32_t kind = 1;
+        ASSERT_EQ(NC_OpenCgm(window, path.c_str(), nullptr, nullptr, &kind, 0, 0, 1, 0, readOnly,
+                             0, 0, 1.0f, 0.0f, nullptr, &sheet),
+                  1);
+        ASSERT_NE(sheet, nullptr);
+        agree(static_cast<NiSheet *>(sheet), !readOnly);
+        if (!readOnly) {
+            EXPECT_EQ(NC_SetSheetWritable(window, "p", 0), 1);
+            agree(static_cast<NiSheet *>(sheet), 0);
+        }
+        NC_CloseSheets(window, 1, 1);
+    }
+    agree(NI_GetDefaultSheet(), 0);
+}
+
 TEST_F(OpenCgm, FailuresLeaveWhatWasLoaded)
 {
     WsRecorder ws;

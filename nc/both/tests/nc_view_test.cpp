@@ -329,13 +329,13 @@ TEST_F(View, ClosingAsksOnlyForModifiedWritableSheets)
     NiSheet *a = Sheet("a");
     NiSheet *b = Sheet("b");
     NI_SetSheetModified(a, 1);
-    a->props.read_only = 0;   // not writable: closes without a question
+    a->props.writable = 0;   // not writable: closes without a question
     EXPECT_EQ(NC_CloseSheetByName(window, "a", 0), 1);
     EXPECT_EQ(ws.Count(126), 0);
     EXPECT_EQ(Order(), "b");
 
     NI_SetSheetModified(b, 1);
-    b->props.read_only = 1;
+    b->props.writable = 1;
     ws.Answer(126, 6);   // cancel
     EXPECT_EQ(NC_CloseSheetByName(window, "b", 0), 0);
     EXPECT_EQ(Order(), "b");
