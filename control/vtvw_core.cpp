@@ -254,7 +254,8 @@ int core_on_mouse_move(NcwWindowRef ref, int x, int y, WPARAM keys)
 
 int core_track_zoom_pan(NI_Handle window, int step, POINT at)
 {
-    return 0;
+    NcDevicePoint point = {at.x, at.y};
+    return NC_TrackZoomPan(window, step, &point, 0);
 }
 
 int core_on_char(NcwWindowRef ref, int x, int y, int character, int repeat, int flags)

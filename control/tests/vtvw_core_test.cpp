@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "vtvw_fake_core.h"
 
@@ -348,6 +349,86 @@ TEST_F(RealCore, TheCoresContainerStatusReachesTheFramesStatusBar)
     NC_SetContainerStatus(c->m_coreWindow, "http://example.invalid/a.cgm");
     NC_SetContainerStatus(c->m_coreWindow, nullptr);   // cleared: a single blank
     EXPECT_EQ(site.statusTexts, (std::vector<std::string>{"http://example.invalid/a.cgm", " "}));
+    Free(c);
+}
+
+// The world-to-device matrix of the window.
+DidMatrix ViewMatrix(NI_Handle window)
+{
+    NiWindowProps *p = nullptr;
+    NI_GetWindowProperties(static_cast<NiWindow *>(window), &p, NI_WIN_VIEW_FIELDS);
+    DidMatrix m = p ? p->w2d : DidMatrix{};
+    NI_FreeWindowProperties(p, NI_WIN_VIEW_FIELDS);
+    return m;
+}
+
+// Posts a middle press at the point to the window 50 ms later.
+DWORD WINAPI PostMiddlePressSoon(LPVOID arg)
+{
+    Sleep(50);
+    auto *press = static_cast<std::pair<HWND, POINT> *>(arg);
+    PostMessageW(press->first, WM_MBUTTONDOWN, MK_MBUTTON,
+                 MAKELPARAM(press->second.x, press->second.y));
+    return 0;
+}
+
+POINT Apply(const DidMatrix &m, float x, float y)
+{
+    return POINT{LONG(std::lround(m.a * x + m.c * y + m.e)),
+                 LONG(std::lround(m.b * x + m.d * y + m.f))};
+}
+
+// The wheel zooms by the zoom increment about the pointer: every pixel moves
+// away from the pointer by that factor. A middle press starts panning, moving
+// the pointer away from the press pans by a fifth of the distance per step
+// until the next mouse message, and the next middle press ends it.
+TEST_F(RealCore, WheelZoomsAboutThePointerAndMiddleDragPans)
+{
+    ASSERT_EQ(GetSystemMetrics(SM_MOUSEWHEELPRESENT), 1);
+    CVectoview *c = Activate(NewControl());
+    ASSERT_NE(c->m_hWnd, nullptr);
+    Load(c);
+    HWND h = c->m_hWnd;
+    const int w = site.pos.right - site.pos.left, ht = site.pos.bottom - site.pos.top;
+    const DidPoint q = {20, 30};   // the middle of the line
+
+    DidMatrix before = ViewMatrix(c->m_coreWindow);
+    POINT q0 = Apply(before, q.x, q.y);
+    POINT pointer = {q0.x + 10, q0.y + 6};
+    POINT screen = pointer;
+    ClientToScreen(h, &screen);
+    SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
+    DidMatrix zoomed = ViewMatrix(c->m_coreWindow);
+    EXPECT_NEAR(zoomed.a, before.a * NC_GetZoomIncrement(), 1e-3 * std::fabs(before.a));
+    POINT q1 = Apply(zoomed, q.x, q.y);
+    const float k = NC_GetZoomIncrement();
+    EXPECT_NEAR(q1.x, pointer.x + (q0.x - pointer.x) * k, 1.5);
+    EXPECT_NEAR(q1.y, pointer.y + (q0.y - pointer.y) * k, 1.5);
+    Canvas cv(w, ht);
+    ASSERT_EQ(Draw(c, cv), S_OK);
+    EXPECT_TRUE(DarkNear(cv, q1)) << "the line is drawn where the zoom put it";
+
+    POINT start = {w / 2, ht / 2}, ahead = {w / 2 + 60, ht / 2};
+    SendMessageW(h, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(start.x, start.y));
+    EXPECT_EQ(NC_GetPointerState(), 1);
+    // The next mouse message arrives while the pan runs and ends its steps.
+    std::pair<HWND, POINT> press = {h, ahead};
+    HANDLE next = CreateThread(nullptr, 0, PostMiddlePressSoon, &press, 0, nullptr);
+    SendMessageW(h, WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(ahead.x, ahead.y));
+    WaitForSingleObject(next, 5000);
+    CloseHandle(next);
+    MSG msg;
+    while (PeekMessageW(&msg, h, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(NC_GetPointerState(), 0) << "the second middle press ends the pan";
+    POINT q2 = Apply(ViewMatrix(c->m_coreWindow), q.x, q.y);
+    int steps = int(std::lround((q1.x - q2.x) / 12.0));   // 0.2 x 60 pixels a step
+    EXPECT_GE(steps, 1);
+    EXPECT_NEAR(q2.x, q1.x - 12 * steps, 1.5);
+    EXPECT_NEAR(q2.y, q1.y, 1.5);
+    Canvas panned(w, ht);
+    ASSERT_EQ(Draw(c, panned), S_OK);
+    EXPECT_TRUE(DarkNear(panned, q2)) << "the line is drawn where the pan put it";
     Free(c);
 }
 

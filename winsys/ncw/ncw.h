@@ -242,6 +242,10 @@ int  NCW_WriteCommandLine(const char *text, int length);   // 1 written
 void NCW_OnApiNotify(int socket, int event);
 void NCW_OnCommandLineStarted();
 
+// ---- Input pacing ------------------------------------------------------------------------------
+int      NCW_MouseEventPending(NI_Handle window);                                   // slot 95
+void     NCW_Sleep(double seconds);                                                 // slot 149
+
 // ---- Messages to the control window -----------------------------------------------------------
 int      NCW_WakeUp(NcWindowRecord *record, intptr_t unused);                       // slot 75
 int      NCW_FireEvent(NcControlEvent *event);                                      // slot 74
