@@ -18,7 +18,12 @@ int NC_ExecuteCommand(BshInterpreter *interp, const char *text);
 int NC_ExecuteCommandLine(NI_Handle window, const char *text);
 int NC_ExecuteIfNoDialog(NI_Handle window, const char *text);
 // Runs a command file line by line as a trusted source; 1 when it could be read.
+// While it runs, the window system handles pending events every 50 ms; when it
+// answers that the user asked to stop (Escape, closing a window), the running
+// statement list and the rest of the file are left.
 int NC_ExecuteCommandFile(const char *path);
+// The interpreter's abort hook: non-zero once the running command file is stopped.
+int NC_CommandAbortHook(BshInterpreter *interp);
 // Runs an action text of a link or hotspot as a command line on the window
 // (echoed on stdout in verbose mode).
 int NC_RunActionCommand(NI_Handle window, const char *text);

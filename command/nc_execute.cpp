@@ -14,16 +14,22 @@
 #include "ni.h"
 #include "ni_hotspot.h"
 #include "nc_script.h"
+#include "nc_strings.h"
+#include "nc_view.h"
 #include "nc_ws.h"
 
 enum {
     WRAP_MAX = 2048,        // a wrapped script source
     FILE_LINE_MAX = 2047,   // one line of a command file
 };
+constexpr double EVENT_POLL_SECONDS = 0.05;   // window events between statements of a file
 
 static struct {
-    int lastPromptPick;     // selection-drag flag of the last prompt press
-    int scriptDepth;        // script runs in progress, nested ones included
+    int    lastPromptPick;  // selection-drag flag of the last prompt press
+    int    scriptDepth;     // script runs in progress, nested ones included
+    int    fileDepth;       // command files running, nested ones included
+    int    fileStopped;     // the user stopped the running command file
+    double lastPoll;        // clock seconds of the last look at window events
 } cmd_state;
 
 void NC_SetLastPromptPick(int flag) { cmd_state.lastPromptPick = flag; }
@@ -340,6 +346,22 @@ static bool read_line(FILE *f, char *buf, size_t size, bool *tooLong)
     return any;
 }
 
+int NC_CommandAbortHook(BshInterpreter *)
+{
+    if (cmd_state.fileDepth == 0)
+        return 0;
+    double now = 0;
+    NC_GetClockSeconds(&now);
+    if (!cmd_state.fileStopped && now - cmd_state.lastPoll >= EVENT_POLL_SECONDS) {
+        cmd_state.lastPoll = now;
+        if (NC_ProcessPendingEvents() == 1) {
+            cmd_state.fileStopped = 1;
+            fprintf(stderr, "[NC_ExecuteCommandFile] ***Stopped by the user***\n");
+        }
+    }
+    return cmd_state.fileStopped;
+}
+
 int NC_ExecuteCommandFile(const char *path)
 {
     if (!path || !path[0])
@@ -350,10 +372,15 @@ int NC_ExecuteCommandFile(const char *path)
     FILE *f = nullptr;
     if (!NC_OpenForReading(local, &f))
         return 0;
+    if (cmd_state.fileDepth++ == 0) {
+        cmd_state.fileStopped = 0;
+        NC_GetClockSeconds(&cmd_state.lastPoll);
+    }
     NC_SetCommandContext(NC_CTX_MENU);
     char line[FILE_LINE_MAX + 1];
     bool tooLong;
-    for (int number = 1; read_line(f, line, sizeof line, &tooLong); number++) {
+    for (int number = 1; !cmd_state.fileStopped && read_line(f, line, sizeof line, &tooLong);
+         number++) {
         if (tooLong) {
             // Running the part that fitted would run a different command.
             fprintf(stderr, "[NC_ExecuteCommandFile] ***Line too long in %s***\n", path);
@@ -377,5 +404,7 @@ int NC_ExecuteCommandFile(const char *path)
         }
     }
     fclose(f);
+    if (--cmd_state.fileDepth == 0)
+        cmd_state.fileStopped = 0;
     return 1;
 }

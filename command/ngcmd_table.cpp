@@ -2,6 +2,7 @@
 // interpreter. The rows come from NC_COMMAND_ROWS in table order; every row
 // carries the client data -1, which is never passed to a handler.
 #include "nc.h"
+#include "nc_command.h"
 #include "ngcmd.h"
 
 static const NcCommandEntry command_table[] = {
@@ -21,6 +22,7 @@ int NC_InitCommandInterp(const NcCommandEntry *table, intptr_t)
     BshInterpreter *interp = BSH_Create();
     if (!interp)
         return 0;
+    interp->abortHook = NC_CommandAbortHook;
     for (const NcCommandEntry *row = table; row && row->name; row++)
         BSH_AddBuiltin(interp, row);
     BSH_Destroy(NC_GetCommandInterp());   // a second start replaces the first

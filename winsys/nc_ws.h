@@ -247,7 +247,7 @@ struct NcRect {             // client pixels, right and bottom exclusive
     X(74, fire_event, FireEvent, S, int, (NcControlEvent *event), (event))                   \
     /* wakes the window's event loop; 1 */                                                   \
     X(75, wake_up, WakeUp, S, int, (NcWindowRecord *record, intptr_t unused), (record, unused)) \
-    /* never filled */                                                                       \
+    /* handles window events during long work; 1 when the user asked to stop it */           \
     X(76, process_pending_events, ProcessPendingEvents, S, int, (), ())                      \
     /* destroys a native cursor */                                                           \
     X(77, free_cursor, FreeCursor, S, void, (NcCursorId cursor), (cursor))                   \

@@ -449,6 +449,31 @@ TEST_F(CommandFile, NoiseIsRefusedNotStartedAsPrograms)
     rmdir(bin.c_str());
 }
 
+// An endless loop lets the window system handle events every 50 ms; when it
+// answers that the user asked to stop, the loop and the rest of the file end.
+TEST_F(CommandFile, AStopRequestEndsAnEndlessLoopAndTheFile)
+{
+    WsRecorder ws;
+    ws.Answer(76, 0);
+    ws.Answer(76, 1);   // the second look finds Escape
+    Write("rec before\nwhile [ 1 ]; do; rec loop; done\nrec after\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NC_ExecuteCommandFile(path.c_str()), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Stopped by the user"),
+              std::string::npos);
+    EXPECT_EQ(ws.Count(76), 2);
+    ASSERT_GE(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen.front(), "before");
+    EXPECT_EQ(g_seen.back(), "loop") << "the line after the loop ran";
+    // The next file runs from its start again, and text from other sources never looks.
+    g_seen.clear();
+    Write("rec again\n");
+    EXPECT_EQ(NC_ExecuteCommandFile(path.c_str()), 1);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"again"}));
+    EXPECT_EQ(NC_ExecuteCommand(bsh, "x = 0; while [ $x -lt 20000 ]; do; x = $x + 1; done"), 1);
+    EXPECT_EQ(ws.Count(76), 2);
+}
+
 TEST_F(CommandFile, ScriptsNeverStartPrograms)
 {
     bsh->externalAllowed = 1;                 // as a trusted caller would have it

@@ -243,6 +243,7 @@ void NCW_OnApiNotify(int socket, int event);
 void NCW_OnCommandLineStarted();
 
 // ---- Input pacing ------------------------------------------------------------------------------
+int      NCW_ProcessPendingEvents();                                                // slot 76
 int      NCW_MouseEventPending(NI_Handle window);                                   // slot 95
 void     NCW_Sleep(double seconds);                                                 // slot 149
 

@@ -85,6 +85,7 @@ void NCW_InstallWindowSystem()
     t.place_window = NCW_PlaceWindow;
     t.about = NCW_About;
     t.message_box = NCW_MessageBox;
+    t.process_pending_events = NCW_ProcessPendingEvents;
     t.mouse_event_pending = NCW_MouseEventPending;
     t.sleep = NCW_Sleep;
 }

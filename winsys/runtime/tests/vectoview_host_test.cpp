@@ -49,14 +49,19 @@ protected:
     }
     void TearDown() override
     {
-        if (pid_ > 0) {   // still running after a failed case
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        kill_program();
         for (const std::string &f : files_)
             if (unlink(f.c_str()) != 0)
                 rmdir(f.c_str());
         rmdir(dir_.c_str());
+    }
+    void kill_program()
+    {
+        if (pid_ > 0) {   // still running after a failed case
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
     }
     std::string file(const std::string &name, const std::string &text)
     {
@@ -135,6 +140,33 @@ protected:
         COLORREF c = GetPixel(dc, p.x, p.y);
         ReleaseDC(nullptr, dc);
         return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+
+    // Lays a white window of this process over h's client area for a moment:
+    // what h shows afterwards it has painted again.
+    static void cover_and_uncover(HWND h)
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = "VtHostCover";
+        RegisterClassA(&wc);   // fails harmlessly once registered
+        RECT r = {};
+        GetClientRect(h, &r);
+        POINT p = {0, 0};
+        ClientToScreen(h, &p);
+        HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "",
+                                     WS_POPUP | WS_VISIBLE, p.x, p.y, r.right, r.bottom, nullptr,
+                                     nullptr, wc.hInstance, nullptr);
+        UpdateWindow(cover);
+        for (int i = 0; i < 20 && screen_pixel(h, r.right / 2, r.bottom / 2) != 0xFFFFFFu; i++) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(50);
+        }
+        DestroyWindow(cover);
     }
 
     pid_t pid_ = -1;
@@ -255,6 +287,52 @@ TEST_F(Host, MissingStartupFileShowsAMessageBox)
     ASSERT_NE(h, nullptr);
     PostMessageA(h, WM_CLOSE, 0, 0);
     EXPECT_EQ(exit_code(), 0);
+}
+
+// A command file that loops for ever: the window keeps painting the drawing
+// opened before the loop, and Escape or closing the window stops the file
+// (the line after the loop never runs); closing also ends the program.
+TEST_F(Host, EscapeOrClosingStopsAnEndlessCommandFileThatKeepsPainting)
+{
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "close");
+        std::string drawing = file(escape ? "a.cgm" : "b.cgm", kDrawing);
+        std::string marker = dir_ + "/after";
+        std::string commands = file("loop.cmd", "openfile -f " + drawing +
+                                                    "\nwhile [ 1 ]; do; novagrid_test; done\n"
+                                                    "touch " + marker + "\n");
+        start({"-batch", "-commandfile", commands});
+        HWND h = viewer_window();
+        ASSERT_NE(h, nullptr);
+        // Asynchronous: a program that no longer reads its messages must not hold the test.
+        SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        RECT r = {};
+        GetClientRect(h, &r);
+        auto centre = [&] {
+            DWORD dark = 0xFFFFFF;
+            for (int dy = -2; dy <= 2; dy++)
+                for (int dx = -2; dx <= 2; dx++)
+                    dark = std::min<DWORD>(dark, screen_pixel(h, r.right / 2 + dx,
+                                                              r.bottom / 2 + dy));
+            return dark;
+        };
+        for (int i = 0; i < 100 && centre() != 0; i++)
+            Sleep(100);
+        cover_and_uncover(h);
+        for (int i = 0; i < 50 && centre() != 0; i++)
+            Sleep(100);
+        EXPECT_EQ(centre(), 0u) << "the drawing was not painted again while the loop ran";
+        if (escape) {
+            PostMessageA(h, WM_KEYDOWN, VK_ESCAPE, 0);
+            Sleep(1500);
+            EXPECT_TRUE(IsWindow(h)) << "Escape stops the file, not the program";
+        }
+        PostMessageA(h, WM_CLOSE, 0, 0);
+        EXPECT_EQ(exit_code(), 0);
+        kill_program();
+        EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the rest of the file ran";
+    }
 }
 
 }  // namespace
