@@ -128,6 +128,7 @@ enum {
     IMG_OPT_RECT         = 0x80,
     IMG_OPT_FILL         = 0x100,
     IMG_OPT_INDEX_MAP    = 0x200,
+    IMG_OPT_INVERT       = 0x800,    // the maximum filter stores 255 - v
     IMG_OPT_UPWARD       = 0x1000,   // copies read the source upward
     IMG_OPT_IN_PLACE     = 0x2000,   // conversions work in place; copies read upward
 };
@@ -182,6 +183,33 @@ unsigned IMG_Scale(ImgImage *img, float xf, float yf, const ImgOptions *opts, Im
 // Copies a w x h rectangle of src at (sx, sy) to dst at (dx, dy), same format.
 unsigned IMG_CopyRect(ImgImage *dst, int dx, int dy, int w, int h, ImgImage *src, int sx, int sy,
                       const ImgOptions *opts);
+// ---- neighbourhood filters ----
+// The largest value in a window around each pixel of an 8-bit image (size 1-2:
+// 2 x 2, 3, 4, 5: square windows; above 5 composed passes); IMG_OPT_INVERT
+// stores 255 - v. A new image of the source's format.
+unsigned IMG_MaxFilter(ImgImage *src, int size, const ImgOptions *opts, ImgImage **out);
+void     IMG_MaxFilter2x2(const ImgImage *src, const ImgOptions *opts, ImgImage *dst);
+void     IMG_MaxFilter3x3(const ImgImage *src, const ImgOptions *opts, ImgImage *dst);
+void     IMG_MaxFilter4x4(const ImgImage *src, const ImgOptions *opts, ImgImage *dst);
+void     IMG_MaxFilter5x5(const ImgImage *src, const ImgOptions *opts, ImgImage *dst);
+// Two maximum filters, the second with the caller's options.
+unsigned IMG_PrepareForDisplay(ImgImage *img, int size, const ImgOptions *opts, ImgImage **out);
+
+struct ImgFilterKernel {
+    int32_t kind;            // the mode
+    int32_t word1;
+    const int32_t *kernel;   // nine weights, rows before / pixel / after; null for 25, 26, 28
+    int32_t word3, word4;
+    int32_t width, height;   // 3, 3
+    int32_t divisor;
+    int32_t word8, word9;
+    int32_t factor;
+};
+// Modes: 8 sharpen lightness, 9 detail, 16-18 edges, 24 and 27 smooth,
+// 25 maximum, 26 minimum, 28 median. An unknown mode answers its own number.
+unsigned IMG_Filter(ImgImage *src, const ImgOptions *opts, int mode, ImgImage **out);
+const ImgFilterKernel *IMG_FilterKernelFor(int mode);   // null for an unknown mode
+
 // Paints every pixel with one colour (red, green, blue); 0.
 unsigned IMG_Fill(ImgImage *img, const uint8_t *colour);
 
