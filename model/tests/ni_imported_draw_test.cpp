@@ -208,12 +208,13 @@ TEST_F(NiImportedDrawTest, ImportedTextIsMeasured)
     EXPECT_GE(sheet->extent.xmax, b.xmax);
 }
 
-TEST_F(NiImportedDrawTest, ValueReferencesAreMeasuredExpanded)
+TEST_F(NiImportedDrawTest, ValueReferencesAreMeasuredAndDrawnExpanded)
 {
     if (!has_fonts)
         GTEST_SKIP() << "no DejaVu Sans";
     NiGroupProps gp{};
     gp.id = (char *)"G";
+    gp.visibility = 1;
     NiGroup *g = nullptr;
     ASSERT_EQ(NI_CreateGroup(sheet, &gp, &g), 0);
     QlExtension value{};
@@ -226,6 +227,22 @@ TEST_F(NiImportedDrawTest, ValueReferencesAreMeasuredExpanded)
     NiObject *loose = ni_test_text(sheet, u"<p1>", nullptr, 10);
     const QlBox &a = grouped->body.text.box, &b = loose->body.text.box;
     EXPECT_GT(a.xmax - a.xmin, 2 * (b.xmax - b.xmin));
+
+    // Drawn expanded too: the longer text puts more glyphs on the device.
+    fit(sheet);
+    ASSERT_EQ(NI_PrepareDraw(dev, sheet, 0, nullptr, nullptr, 0xFFFFFFFFu), 0);
+    int glyphs[2] = {0, 0};
+    NiObject *texts[2] = {grouped, loose};
+    for (int i = 0; i < 2; i++) {
+        size_t from = rec.calls.size();
+        EXPECT_EQ(NI_DrawDispatch(dev, texts[i], 0, 1, nullptr, nullptr, nullptr, nullptr,
+                                  0xFFFFFFFFu, nullptr, nullptr, nullptr),
+                  NI_DRAW_DONE);
+        std::map<int, int> n = primitive_counts(from);
+        glyphs[i] = n[SLOT_GLYPH_OUTLINE] + n[SLOT_GLYPH_RUNS];
+    }
+    EXPECT_GT(glyphs[0], glyphs[1]);
+    EXPECT_GT(glyphs[1], 0);
     EXPECT_EQ(std::u16string(grouped->body.text.body.text), u"<p1>");   // stored as it was
 }
 
