@@ -403,4 +403,16 @@ int RTI_SetElementCallback(int file, int element, CgmElementCallback cb);
 int RTI_ParseCgmFile(int file, uint32_t skip, uint32_t user);
 int RTI_CloseCgmFile(int file);
 int RTI_GetLastError();
+// Where the last parse since RTI_Init failed: the reader's code (-1 when it set
+// none, as for a clear-text word that is no element keyword), the byte offset
+// in the file of the element being read and that element (CGM_ELEMENT_COUNT
+// when its header or keyword could not be read). Kept past RTI_Term; cleared
+// by RTI_Init and by each parse. 0 when there is one, 1 when the last parse
+// did not fail.
+struct RtiFault {
+    int      code;
+    uint64_t offset;
+    uint32_t element;
+};
+int RTI_GetLastFault(RtiFault *fault);
 int RTI_GetVdcInfo(int file, uint32_t *vdc_type);

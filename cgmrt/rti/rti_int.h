@@ -79,6 +79,8 @@ struct RtiState {
     const RtiDecoder    *handlers;         // CGM_CALLBACK_COUNT entries
     const char          *fail_file;        // where the last failure was raised
     int                  fail_line;
+    uint64_t             element_offset;   // file offset of the element being read
+    uint32_t             element;          // its index; CGM_ELEMENT_COUNT before its header
 };
 extern RtiState rti_state;   // defined in rti_reader.cpp only
 
@@ -99,6 +101,8 @@ uint32_t RTIP_LookupKeyword(const char *word, size_t n);   // upper-cased word
 
 // ---- Input window and element loop (rti_loop.cpp) ----
 int  RTIP_ParseElements(int file, uint32_t skip, uint32_t user);
+void RTIP_MarkElementStart(const CgmInputContext *c);   // the element starts at the read point
+void RTIP_NoteFault();   // the parse fails at the element marked last
 int  RTIP_EnsureBytes(size_t n, int *moved);
 int  RTIP_RefillWindow(int *moved);
 bool RTIP_DataExhausted(const CgmInputContext *c);

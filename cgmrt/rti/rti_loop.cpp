@@ -249,6 +249,7 @@ static bool always_decoded(uint32_t index)
 // text that holds no keyword, with no reader code).
 static int read_element_header(CgmInputContext *c, CgmDispatchRecord *r)
 {
+    RTIP_MarkElementStart(c);
     if (RTIP_DataExhausted(c))
         return RTI_FAIL(RTI_E_NO_END);
     *r = CgmDispatchRecord{};
@@ -265,6 +266,7 @@ static int read_element_header(CgmInputContext *c, CgmDispatchRecord *r)
     RtiText t = RTIP_TextAt(c);
     RTIP_SkipWhiteSpace(&t);
     RTIP_TextCommit(c, &t);
+    RTIP_MarkElementStart(c);
     if (RTIP_DataExhausted(c))
         return RTI_FAIL(RTI_E_NO_END);
     t = RTIP_TextAt(c);
@@ -280,14 +282,19 @@ int RTIP_ParseElements(int file, uint32_t skip, uint32_t user)
     CgmInputContext *c = rtip_cur();
     for (;;) {
         CgmDispatchRecord r;
-        if (read_element_header(c, &r))
+        if (read_element_header(c, &r)) {
+            RTIP_NoteFault();
             return 1;
+        }
         uint32_t index = r.element;
+        rti_state.element = index;
         bool decode = !skip || always_decoded(index) ||
                       (index < CGM_CALLBACK_COUNT && c->callbacks[index]);
         int rc = decode ? RTIP_DispatchElement(index, user, &r) : RTIP_SkipElement(&r);
-        if (rc && RTI_GetLastError() != RTI_E_STOPPED)
+        if (rc && RTI_GetLastError() != RTI_E_STOPPED) {
+            RTIP_NoteFault();
             return 1;
+        }
         // a picture starts with the modes of the defaults, whatever the last picture set
         if (index == CGM_BEGPIC)
             RTIP_RestorePictureDefaults(c);
@@ -299,7 +306,11 @@ int RTIP_ParseElements(int file, uint32_t skip, uint32_t user)
             return RTI_FAIL(RTI_E_ABORTED);
         if (index == CGM_ENDMF)
             return 0;
-        if (RTIP_DataExhausted(c))
-            return RTI_FAIL(RTI_E_NO_END);
+        if (RTIP_DataExhausted(c)) {
+            RTIP_MarkElementStart(c);
+            RTI_FAIL(RTI_E_NO_END);
+            RTIP_NoteFault();
+            return 1;
+        }
     }
 }

@@ -16,6 +16,33 @@
 
 RtiState rti_state;
 
+namespace {
+struct LastFault {
+    bool     set;
+    RtiFault fault;
+} last_fault;
+}
+
+void RTIP_MarkElementStart(const CgmInputContext *c)
+{
+    rti_state.element_offset = c->start_offset + c->window_offset + uint64_t(c->pos - c->base);
+    rti_state.element = CGM_ELEMENT_COUNT;
+}
+
+void RTIP_NoteFault()
+{
+    last_fault = {true, {NcLastError, rti_state.element_offset, rti_state.element}};
+}
+
+int RTI_GetLastFault(RtiFault *fault)
+{
+    if (!last_fault.set)
+        return 1;
+    if (fault)
+        *fault = last_fault.fault;
+    return 0;
+}
+
 int RTI_Fail(int code, const char *file, int line)
 {
     NcLastError = code;
@@ -167,6 +194,7 @@ int RTI_Init(void *(*alloc_hook)(size_t), void (*release_hook)(void *))
     if (rti_state.initialised)
         RTI_Term();
     NcLastError = -1;
+    last_fault = {};
     rti_state.alloc = alloc_hook;
     rti_state.release = release_hook;
     rti_state.scratch = static_cast<uint8_t *>(RTIP_Malloc(RTI_SCRATCH_SIZE));
@@ -344,7 +372,8 @@ int RTI_OpenCgmFile(const char *path, uint32_t *encoding, uint32_t *header)
     if (q.encoding == RTI_ENC_CHARACTER) {
         push_message("RTI_OpenCgmFile", __LINE__,
                      "Unable to parse CGM Char encoded file '%s'.\n"
-                     "The CGM encoding must be Clear Text or Binary.",
+                     "The character encoding is not read: the CGM encoding must be Clear "
+                     "Text or Binary.",
                      path);
         RTI_FAIL(RTI_E_ENCODING);
         return -1;
@@ -415,6 +444,7 @@ int RTI_GetVdcInfo(int file, uint32_t *vdc_type)
 int RTI_ParseCgmFile(int file, uint32_t skip, uint32_t user)
 {
     NcLastError = -1;
+    last_fault = {};
     if (check_file(file))
         return 1;
     CgmInputContext *c = rti_state.slots[file];

@@ -2,7 +2,8 @@
 // named after the picture (made unique in the window), read picture after
 // picture by the model, ordered by depth; the first picture gives an empty
 // window its background, and the window is fitted or redisplayed. Failures
-// are collected on the message stack and shown once per open.
+// are collected on the message stack and shown once per open, the reason
+// first; a picture that cannot be read loses its own sheet only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "ni_cgmfile.h"
 #include "ni_msgstack.h"
 #include "cvt.h"
+#include "rti.h"
 
 namespace {
 
@@ -45,6 +47,66 @@ void show_messages(NI_Handle window, const char *title)
 void push(const std::string &text)
 {
     NC_PushMessage(text.c_str(), NC_SEVERITY_ERROR, "NC_OpenCgm", 0);
+}
+
+// Puts the texts ahead of what the stack holds, so that the reason a load
+// failed is not lost behind the notes the read left (the stack is bounded).
+void push_first(const std::vector<std::string> &texts)
+{
+    const NcMessageEntry *entries = nullptr;
+    int n = 0;
+    NC_GetMessages(&entries, &n);
+    std::vector<NcMessageEntry> kept;
+    std::vector<std::string> kept_text, kept_source;
+    for (int i = 0; i < n; ++i) {
+        kept.push_back(entries[i]);
+        kept_text.emplace_back(entries[i].text ? entries[i].text : "");
+        kept_source.emplace_back(entries[i].source ? entries[i].source : "");
+    }
+    NC_ClearMessages();
+    for (const std::string &text : texts)
+        NC_PushMessage(text.c_str(), NC_SEVERITY_ERROR, "NC_LoadPicturesIntoSheets", 0);
+    for (size_t i = 0; i < kept.size(); ++i)
+        NC_PushMessage(kept_text[i].c_str(), kept[i].severity, kept_source[i].c_str(),
+                       kept[i].line);
+}
+
+// Where and why the reader's last parse failed on the file's content; empty
+// when it did not.
+std::string read_fault(const char *path)
+{
+    RtiFault fault{};
+    if (RTI_GetLastFault(&fault) != 0 || fault.code == RTI_E_STOPPED)
+        return "";
+    const CgmKeywordRow *rows = nullptr;
+    const CgmEnumRow *enums = nullptr;
+    RTI_GetKeywordTables(&rows, &enums);
+    std::string element = fault.element < CGM_ELEMENT_COUNT && rows
+                              ? std::string("element ") + rows[fault.element].keyword
+                              : std::string("the next element");
+    const char *why = fault.code == RTI_E_ABORTED ? "it could not be imported"
+                      : RTI_ErrorText(fault.code) ? RTI_ErrorText(fault.code)
+                                                  : "it does not match its syntax";
+    char text[1400];
+    snprintf(text, sizeof text, "CGM file '%.1023s' cannot be read at byte offset %llu (%s): %s.",
+             path, (unsigned long long)fault.offset, element.c_str(), why);
+    return text;
+}
+
+// The reason of a failed read first on the stack: which picture failed when
+// pictures before it loaded, and where the file is damaged.
+void report_read_failure(const char *path, int loaded, const std::string &picture)
+{
+    std::vector<std::string> texts;
+    if (loaded > 0)
+        texts.push_back("Picture " + std::to_string(loaded + 1) + " '" + picture +
+                        "' of CGM file '" + path +
+                        "' cannot be read: the pictures before it are shown.");
+    std::string fault = read_fault(path);
+    if (!fault.empty())
+        texts.push_back(fault);
+    if (!texts.empty())
+        push_first(texts);
 }
 
 std::string base_name(const char *path)
@@ -182,7 +244,7 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
 {
     NiWindow *w = static_cast<NiWindow *>(window);
     const char *path = props ? props->file : nullptr;
-    int status = 0, skip = 0, library_count = 0, full_redraw = 0;
+    int status = 0, skip = 0, library_count = 0, full_redraw = 0, loaded = 0;
     bool reader_open = false, library = false;
     int sheets_before = 0;
     NiSheet *sheet = nullptr;
@@ -204,6 +266,7 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
         char **names = nullptr;
         int32_t count = 0;
         if (NI_InquirePictureNames(path, &names, &count) != 0) {
+            report_read_failure(path, 0, "");
             NcLastError = 1004;
             return 0;
         }
@@ -342,6 +405,7 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
                 }
             }
         }
+        ++loaded;
         NC_AttachSheetRecord(sheet);
         NcSheetRecord *sr = NC_GetSheetRecord(sheet);
         if (sr && asked_type != NC_SHEET_REFERENCE) {
@@ -395,6 +459,8 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
     }
     if (reader_open && NGK_IsImportOpen())
         NI_CloseCgmImport();
+    if (status == 1004 && path)
+        report_read_failure(path, loaded, name);
     props->name = caller_name;
     props->type = asked_type;
     NcLastError = status;
@@ -498,7 +564,8 @@ int NC_OpenCgm(NI_Handle window, const char *path, const char *sheetName, const 
         case 1004:
             if (empty)
                 push(failure);
-            result = 0;
+            // Pictures read before the one that failed stay open.
+            result = sheet ? 1 : 0;
             break;
         case 12029:
             if (empty) {
@@ -528,6 +595,10 @@ int NC_OpenCgm(NI_Handle window, const char *path, const char *sheetName, const 
         default:
             break;
         }
+        show_messages(window, title.c_str());
+    } else if (!profile_line.empty() && !NC_IsProfileOpen()) {
+        push("The CGM file is based on a profile that is not open");
+        push(profile_line);
         show_messages(window, title.c_str());
     }
     if (result == 1) {

@@ -1,7 +1,8 @@
 // Opening CGM files into the sheets of a core window. NC_ operations answer
 // 1 for success and 0 for failure; a load leaves its status in NcLastError
 // (0 success, 1004 unreadable, 1005 no sheet, 1007 unresolved symbols,
-// 12028 and 12029 profile mismatches).
+// 12028 and 12029 profile mismatches). A file whose later picture cannot be
+// read opens with the pictures before it and leaves 1004.
 #pragma once
 
 #include <cstdint>

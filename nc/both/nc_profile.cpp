@@ -10,6 +10,7 @@
 #include "nc_int.h"
 #include "nc_ws.h"
 #include "nc_strings.h"
+#include "ni.h"
 
 const char *NC_GetProfileName() { return nc_state.profileName; }
 
@@ -142,6 +143,12 @@ const char *NC_MatchProfileFile(const char *text)
     std::string other = strstr(text, "\",\"") ? replace_all(text, "\",\"", "\" \"")
                                               : replace_all(text, "\" \"", "\",\"");
     return first_profile_in(other.c_str());
+}
+
+int NC_IsProfileOpen()
+{
+    NiSheet *sheet = nullptr;
+    return NI_GetDefaultProfileSheet(&sheet) == 0 && sheet ? 1 : 0;
 }
 
 // Per-profile open settings.

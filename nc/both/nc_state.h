@@ -321,6 +321,7 @@ void        NC_BuildProfileList();
 char      **NC_GetProfileNames();                   // null-terminated, "none" first
 const char *NC_FindProfileFile(const char *name);   // file of exactly that profile name
 const char *NC_MatchProfileFile(const char *text);  // file of the first name found in text
+int NC_IsProfileOpen();   // 1 when the model holds a default profile sheet
 NcProfileSettings *NC_FindProfileSettings(const char *name, int create);
 int  NC_PutProfileSettings(const NcProfileSettings *settings);
 int  NC_DeleteProfileSettings(const char *name);

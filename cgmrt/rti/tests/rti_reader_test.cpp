@@ -256,3 +256,52 @@ TEST_F(RtiTest, VdcTypeFollowsTheFile)
     EXPECT_EQ(RTI_GetVdcInfo(11, &type), 1);
     EXPECT_EQ(NcLastError, RTI_E_BAD_FILE);
 }
+
+// A failing parse leaves where it failed: the byte offset of the element being
+// read and that element, also after the reader stops; a parse that ends well
+// leaves none.
+TEST_F(RtiTest, FailedParseTellsWhereTheFileIsDamaged)
+{
+    const std::string head = "BEGMF 'x';\nMFVERSION 1;\nBEGPIC 'p';\nBEGPICBODY;\n";
+    auto bytes = [](const std::string &text) { return Bytes(text.begin(), text.end()); };
+    // POLYLINE whose length runs past the end of the file.
+    Bytes truncated = BinCgm().begin().el(0, 3, str_param("p")).el(0, 4).b;
+    const size_t polyline = truncated.size();
+    BinCgm::word(truncated, 4u << 12 | 1u << 5 | 31);
+    BinCgm::word(truncated, 400);
+    truncated.insert(truncated.end(), {0, 1, 0, 2});
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        int code;
+        size_t offset;
+        uint32_t element;
+    } cases[] = {
+        {"a clear-text element without its terminator",
+         bytes(head + "LINE 0 0 10 10\nLINE 1 1 2 2;\nENDPIC;\nENDMF;\n"), RTI_E_SYNTAX,
+         head.size(), CGM_LINE},
+        {"a word where a number belongs", bytes(head + "  LINEWIDTH wide;\nENDPIC;\nENDMF;\n"),
+         RTI_E_SYNTAX, head.size() + 2, CGM_LINEWIDTH},
+        {"no END METAFILE", bytes(head), RTI_E_NO_END, head.size(), CGM_ELEMENT_COUNT},
+        {"a binary element longer than the file", truncated, RTI_E_TRUNCATED, polyline,
+         CGM_LINE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RTI_Init(nullptr, nullptr), 0);
+        int f = open("damaged", c.bytes);
+        ASSERT_GE(f, 0);
+        EXPECT_EQ(RTI_ParseCgmFile(f, 0, 0), 1);
+        RTI_Term();
+        RtiFault fault{};
+        ASSERT_EQ(RTI_GetLastFault(&fault), 0);
+        EXPECT_EQ(fault.code, c.code);
+        EXPECT_EQ(fault.offset, c.offset);
+        EXPECT_EQ(fault.element, c.element);
+    }
+    ASSERT_EQ(RTI_Init(nullptr, nullptr), 0);
+    EXPECT_EQ(RTI_GetLastFault(nullptr), 1) << "a new start forgets the last fault";
+    int f = open("sound", small_file());
+    EXPECT_EQ(RTI_ParseCgmFile(f, 0, 0), 0);
+    EXPECT_EQ(RTI_GetLastFault(nullptr), 1);
+}

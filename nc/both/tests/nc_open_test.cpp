@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -182,6 +183,100 @@ TEST_F(OpenCgm, FailuresLeaveWhatWasLoaded)
     EXPECT_EQ(Load(dir + "/missing.cgm"), 0) << "a missing file fails without a message";
 }
 
+// A picture that cannot be read loses its own sheet: the pictures before it
+// stay open and the box says which picture failed and where the file is
+// damaged. A file damaged before its first picture opens nothing.
+TEST_F(OpenCgm, DamagedPictureKeepsThePicturesBeforeIt)
+{
+    const std::string begin = "BEGMF \"t\";\n";
+    std::string head = begin;
+    head += picture("a", 10, 10);
+    head += picture("b", 10, 10);
+    const std::string damaged = "BEGPIC \"c\";\nVDCEXT 0 0 10 10;\nBEGPICBODY;\n";
+    const std::string text = head + damaged + "LINE 0 0 10 10\nLINE 1 1 2 2;\nENDPIC;\nENDMF;\n";
+    // 56 bytes: a picture whose POLYLINE claims 400 bytes of points.
+    const unsigned char binary[56] = {
+        0x00, 0x22, 0x01, 't',  0x10, 0x22, 0x00, 0x01, 0x00, 0x62, 0x01, 'p', 0x00, 0x80,
+        0x40, 0x3F, 0x01, 0x90, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x64, 0x00, 0x01,
+        0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08,
+        0x00, 0x09, 0x00, 0x0A, 0x00, 0x0B, 0x00, 0x0C, 0x00, 0x0D, 0x00, 0x0E, 0x00, 0x0F};
+    struct Case {
+        const char *name;
+        std::string bytes, sheets;
+        int result;
+        std::string box;   // the box's text up to the first reader note
+    } cases[] = {
+        {"third.cgm", text, "a/1 b/1", 1,
+         "Picture 3 'c' of CGM file '@' cannot be read: the pictures before it are shown.\n"
+         "CGM file '@' cannot be read at byte offset " +
+             std::to_string(head.size() + damaged.size()) +
+             " (element LINE): a clear-text element does not match its syntax."},
+        {"first.cgm", begin + damaged + "LINE 0 0\nENDPIC;\nENDMF;\n", "", 0,
+         "CGM file '@' cannot be read at byte offset " +
+             std::to_string(begin.size() + damaged.size()) +
+             " (element LINE): a clear-text element does not match its syntax."},
+        {"fuzzed.cgm", std::string((const char *)binary, sizeof binary), "", 0,
+         "CGM file '@' cannot be read at byte offset 14 (element LINE): a binary element "
+         "needs more bytes than the file."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NC_CloseSheets(window, 1, 1);
+        record->openCount = 0;
+        record->documentPath[0] = 0;
+        WsRecorder ws;
+        std::string path = File(c.name, c.bytes);
+        EXPECT_EQ(Load(path), c.result);
+        EXPECT_EQ(NcLastError, 1004);
+        EXPECT_EQ(Sheets(), c.sheets);
+        EXPECT_EQ(record->openCount, c.result);
+        EXPECT_EQ(std::string(record->documentPath), c.result ? path : "");
+        ASSERT_EQ(ws.Count(150), 1);
+        std::string want = c.box;
+        for (size_t at = want.find('@'); at != std::string::npos; at = want.find('@'))
+            want.replace(at, 1, path);
+        EXPECT_EQ(ws.calls.back().args[1].substr(0, want.size()), want);
+        EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
+    }
+}
+
+// In the author host a file based on a known profile opens; while no profile
+// is open the user is told so, once a profile is open nothing is said.
+TEST_F(OpenCgm, ProfileThatIsNotOpenIsReported)
+{
+    // BEGIN METAFILE "A", METAFILE DESCRIPTION "ProfileId:Test" (one pad byte),
+    // BEGIN PICTURE "P", END PICTURE, END METAFILE.
+    const std::string profile("\x00\x22\x01" "A" "\x10\x4F\x0E" "ProfileId:Test" "\x00"
+                              "\x00\x62\x01" "P" "\x00\xA0\x00\x40", 31);
+    std::filesystem::create_directory(dir + "/profiles");
+    File("profiles/test.pro", profile);
+    std::string drawing = File("based.cgm", "BEGMF \"d\";\nMFDESC \"ProfileId:Test\";\n" +
+                                                std::string(picture("p", 10, 10)) + "ENDMF;\n");
+    setenv("VECTOVIEW_PROFILE", (dir + "/profiles").c_str(), 1);
+    NC_SetHostKind(NC_HOST_AUTHOR);
+    NC_BuildProfileList();
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "a profile is open" : "no profile is open");
+        if (open)
+            ASSERT_EQ(NI_LoadDefaultProfile("test.pro", nullptr), 0);
+        NC_CloseSheets(window, 1, 1);
+        WsRecorder ws;
+        EXPECT_EQ(Load(drawing), 1);
+        EXPECT_EQ(Sheets(), "p/1");
+        EXPECT_EQ(NC_IsProfileOpen(), open ? 1 : 0);
+        if (open) {
+            EXPECT_EQ(ws.Count(150), 0);
+            continue;
+        }
+        ASSERT_EQ(ws.Count(150), 1);
+        EXPECT_EQ(ws.calls.back().args[1],
+                  "The CGM file is based on a profile that is not open\n"
+                  "Profile ID of CGM: test.pro");
+        EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
+    }
+    unsetenv("VECTOVIEW_PROFILE");
+}
+
 // Every corpus file opens into a core window, except the ones listed, which
 // the reader refuses: the open fails cleanly with status 1004, one message
 // box, nothing half-loaded kept.
@@ -190,16 +285,24 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
     std::filesystem::path corpus = VT_SOURCE_DIR "/../shared/corpus";
     if (!std::filesystem::exists(corpus))
         GTEST_SKIP() << "no corpus";
-    const std::set<std::string> refused = {
+    // What the box says after the file's name.
+    const char *character = "'.\nThe character encoding is not read";
+    const std::map<std::string, std::string> refused = {
         // character encoding
-        "imagemagick/input.cgm", "ralcgm/ca.cgm", "ralcgm/cells.cgm", "ralcgm/heart.cgm",
-        "ralcgm/sammie.cgm",
+        {"imagemagick/input.cgm", character},
+        {"ralcgm/ca.cgm", character},
+        {"ralcgm/cells.cgm", character},
+        {"ralcgm/heart.cgm", character},
+        {"ralcgm/sammie.cgm", character},
         // gzip-packed as stored
-        "freehep/TestImage2D.cgm.gz", "freehep/TestTransparency.cgm.gz",
+        {"freehep/TestImage2D.cgm.gz", "'.\nThe file is not a valid CGM file."},
+        {"freehep/TestTransparency.cgm.gz", "'.\nThe file is not a valid CGM file."},
         // "clip OFF" runs into "edgevis OFF;" without a terminator
-        "ralcgm/fill.cgm",
+        {"ralcgm/fill.cgm", "' cannot be read at byte offset 159 (element CLIP): a clear-text "
+                            "element does not match its syntax."},
         // TILE "7 08 11 ...": row padding 0 and cell precision 8 written as one number
-        "mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1_clearText.cgm",
+        {"mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1_clearText.cgm",
+         "' cannot be read at byte offset"},
     };
     WsRecorder ws;
     int files = 0;
@@ -231,6 +334,9 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
             EXPECT_EQ(NcLastError, 1004);
             EXPECT_EQ(ws.Count(150), boxes + 1);
             EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
+            std::string named = entry.path().string() + refused.at(rel);
+            EXPECT_NE(ws.calls.back().args[1].find(named), std::string::npos)
+                << ws.calls.back().args[1];
         }
         NC_FreeWindowSheetRecords(w);
         NI_SetWindowUserData(w, nullptr);
