@@ -1,8 +1,9 @@
-// vectoview: the runtime viewer. Its command line is the core's option text: a
-// CGM file name, or options such as "-batch -commandfile FILE". It runs until
-// its start-up window is destroyed (the exit command), or until it has no
-// window left to show and no command source is running.
+// vectoview: the runtime viewer. Its command line, as UTF-8, is the core's
+// option text: a CGM file name, or options such as "-batch -commandfile FILE".
+// It runs until its start-up window is destroyed (the exit command), or until
+// it has no window left to show and no command source is running.
 #include <cstdio>
+#include <string>
 
 #include "nc_runtime.h"
 #include "ncw.h"
@@ -59,7 +60,34 @@ static LRESULT CALLBACK startup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+// The command line after the program name, as UTF-8: the narrow command line
+// holds only what the system code page can say, and file names may need more.
+static std::string utf8_arguments()
+{
+    const WCHAR *p = GetCommandLineW();
+    if (!p)
+        return "";
+    if (*p == L'"') {                 // a quoted program name runs to the next quote
+        for (p++; *p && *p != L'"'; p++) {
+        }
+        if (*p)
+            p++;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t')
+            p++;
+    }
+    while (*p == L' ' || *p == L'\t')
+        p++;
+    int n = WideCharToMultiByte(CP_UTF8, 0, p, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return "";
+    std::string text(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, p, -1, text.data(), n, nullptr, nullptr);
+    text.resize(size_t(n - 1));
+    return text;
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = startup_proc;
@@ -75,7 +103,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         return 1;
     }
     FNT_SetWindowsDirQuery(NCW_GetUnixWindowsDir);   // the system font folder
-    if (!NC_StartRuntime(instance, startup_window, commandLine, NC_HOST_RUNTIME)) {
+    std::string options = utf8_arguments();
+    if (!NC_StartRuntime(instance, startup_window, options.c_str(), NC_HOST_RUNTIME)) {
         if (startup_window)
             NC_Exit(1, NC_HOST_RUNTIME);
         NI_Term();

@@ -189,31 +189,37 @@ TEST_F(Host, BatchCommandFileRuns)
     EXPECT_EQ(exit_code(), 0);
 }
 
+// Also a name the system code page cannot write: the command line reaches the
+// core as UTF-8.
 TEST_F(Host, CgmPathOpensTheDrawingInAWindow)
 {
-    std::string drawing = file("line.cgm", kDrawing);
-    start({drawing});
-    HWND h = viewer_window();
-    ASSERT_NE(h, nullptr);
-    RECT r = {};
-    GetClientRect(h, &r);
-    int w = r.right, ht = r.bottom;
-    ASSERT_GT(w, 100);
-    ASSERT_GT(ht, 100);
-    // Above the windows other test programs may show at the same place on the screen.
-    SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Painted: the corners away from the line are white, the line through the centre is dark.
-    for (int i = 0; i < 100 && screen_pixel(h, w / 8, ht / 8) != 0xFFFFFFu; i++)
-        Sleep(100);   // until the first paint has arrived
-    EXPECT_EQ(screen_pixel(h, w / 8, ht / 8), 0xFFFFFFu);                      // upper left
-    EXPECT_EQ(screen_pixel(h, w - w / 8, ht - ht / 8), 0xFFFFFFu);             // lower right
-    DWORD centre = 0xFFFFFF;
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++)
-            centre = std::min<DWORD>(centre, screen_pixel(h, w / 2 + dx, ht / 2 + dy));
-    EXPECT_EQ(centre, 0u);
-    PostMessageA(h, WM_CLOSE, 0, 0);
-    EXPECT_EQ(exit_code(), 0);
+    for (const char *name : {"line.cgm", "plan-\xC3\xA9\xE2\x80\x93\xE4\xB8\xAD.cgm"}) {
+        SCOPED_TRACE(name);
+        std::string drawing = file(name, kDrawing);
+        start({drawing});
+        HWND h = viewer_window();
+        ASSERT_NE(h, nullptr);
+        RECT r = {};
+        GetClientRect(h, &r);
+        int w = r.right, ht = r.bottom;
+        ASSERT_GT(w, 100);
+        ASSERT_GT(ht, 100);
+        // Above the windows other test programs may show at the same place on the screen.
+        SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Painted: the corners away from the line are white, the line through the centre is dark.
+        for (int i = 0; i < 100 && screen_pixel(h, w / 8, ht / 8) != 0xFFFFFFu; i++)
+            Sleep(100);   // until the first paint has arrived
+        EXPECT_EQ(screen_pixel(h, w / 8, ht / 8), 0xFFFFFFu);                      // upper left
+        EXPECT_EQ(screen_pixel(h, w - w / 8, ht - ht / 8), 0xFFFFFFu);             // lower right
+        DWORD centre = 0xFFFFFF;
+        for (int dy = -2; dy <= 2; dy++)
+            for (int dx = -2; dx <= 2; dx++)
+                centre = std::min<DWORD>(centre, screen_pixel(h, w / 2 + dx, ht / 2 + dy));
+        EXPECT_EQ(centre, 0u);
+        PostMessageA(h, WM_CLOSE, 0, 0);
+        EXPECT_EQ(exit_code(), 0);
+        kill_program();
+    }
 }
 
 // Files the viewer cannot show: in batch mode each says why on the report
