@@ -142,6 +142,34 @@ protected:
         return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
 
+    // The share of h's client area that the screen shows dark.
+    static double dark_share(HWND h)
+    {
+        RECT r = {};
+        GetClientRect(h, &r);
+        POINT origin = {0, 0};
+        ClientToScreen(h, &origin);
+        BITMAPINFO bi = {};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB};
+        void *bits = nullptr;
+        HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bmp || r.right <= 0 || r.bottom <= 0) {
+            DeleteDC(mem);
+            ReleaseDC(nullptr, screen);
+            return 0;
+        }
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+        long dark = 0, all = long(r.right) * r.bottom;
+        for (long i = 0; i < all; i++)
+            dark += (static_cast<const uint32_t *>(bits)[i] & 0xFF) < 0x80;
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+        return double(dark) / double(all);
+    }
     // Lays a white window of this process over h's client area for a moment:
     // what h shows afterwards it has painted again.
     static void cover_and_uncover(HWND h)
@@ -339,6 +367,44 @@ TEST_F(Host, EscapeOrClosingStopsAnEndlessCommandFileThatKeepsPainting)
         kill_program();
         EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the rest of the file ran";
     }
+}
+
+// The runtime finds its support files by name in the directories the
+// environment names: a command file of the runtime directory, given by name
+// only, opens (unquoted) a drawing whose text is in a character set that the
+// font directory's table maps to full blocks, drawn with the font found there.
+TEST_F(Host, SupportDirectoriesGiveTheCommandFileTheFontAndTheCharacterSetTable)
+{
+    std::string runtime = dir_ + "/runtime", fonts = dir_ + "/fonts";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(fonts.c_str(), 0700), 0);
+    std::string font = fonts + "/DejaVuSans.ttf";
+    ASSERT_EQ(symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font.c_str()), 0);
+    std::string drawing = file("bl\xC3\xB6cke.cgm",
+                               "BEGMF \"blocks\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\n"
+                               "CHARSETLIST STD94 \"S\";\nBEGPIC \"p\";\nVDCEXT (0,0) (100,100);\n"
+                               "BEGPICBODY;\nCHARHEIGHT 30;\nTEXT (5,35) final \"!!!\";\n"
+                               "ENDPIC;\nENDMF;\n");
+    std::string table = fonts + "/charset55.dat", commands = runtime + "/show.cmd";
+    write_file(table, "21 2588\n");
+    write_file(commands, "openfile -f " + drawing + "\n");
+    files_.insert(files_.end(), {font, table, commands, runtime, fonts});
+    setenv("VECTOVIEW_RUNTIME", runtime.c_str(), 1);
+    setenv("VECTOVIEW_FONT", fonts.c_str(), 1);
+    start({"-batch", "-commandfile", "show.cmd"});
+    unsetenv("VECTOVIEW_RUNTIME");
+    unsetenv("VECTOVIEW_FONT");
+    HWND h = viewer_window();
+    ASSERT_NE(h, nullptr);
+    SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Fitted to the text, three full blocks darken about half the window; three
+    // exclamation marks (no table) about a sixth, no text (no font) nothing.
+    double dark = 0;
+    for (int i = 0; i < 100 && (dark = dark_share(h)) < 0.35; i++)
+        Sleep(100);
+    EXPECT_GT(dark, 0.35);
+    PostMessageA(h, WM_CLOSE, 0, 0);
+    EXPECT_EQ(exit_code(), 0);
 }
 
 }  // namespace
