@@ -749,7 +749,12 @@ private:
         std::vector<std::shared_ptr<void>> keep;
         std::vector<BasValue> temps;
         temps.reserve(n);
-        std::vector<BasValue *> args(n + 1);
+        // Host routines take at most a few dozen arguments: no heap for the list.
+        BasValue *small[32];
+        std::vector<BasValue *> large;
+        if (n + 1 > std::size(small))
+            large.resize(n + 1);
+        BasValue **args = large.empty() ? small : large.data();
         for (size_t i = 0; i < n; i++) {
             BasValue *place = is_place(e->args[i]) ? lvalue(e->args[i], &keep) : nullptr;
             if (!place) {
@@ -779,7 +784,7 @@ private:
         }
         args[0] = &result;
         int depth = call_->depth;
-        chosen->dispatcher(call_, chosen->id, static_cast<int>(n), args.data());
+        chosen->dispatcher(call_, chosen->id, static_cast<int>(n), args);
         call_->depth = depth;
         result.fixed = false;
         return result;

@@ -219,23 +219,20 @@ int run_command_row(NcScriptContext *ctx, int id, int count, BasValue **args)
     if (row < 0 || row >= ctx->commandCount)
         return 0;
     const NcCommandEntry &entry = ctx->commandTable[row];
-    std::vector<char *> words(static_cast<size_t>(count) + 2, nullptr);
-    std::vector<char *> owned;
-    bool ok = (words[0] = strdup(entry.name)) != nullptr;
-    if (ok)
-        owned.push_back(words[0]);
-    for (int i = 1; ok && i <= count; i++) {
-        words[static_cast<size_t>(i)] = strdup(BAS_GetString(args[i]).c_str());
-        ok = words[static_cast<size_t>(i)] != nullptr;
-        if (ok)
-            owned.push_back(words[static_cast<size_t>(i)]);
-    }
+    if (count < 0 || count > MAX_COMMAND_ARGS)
+        return 0;
+    // The handler may reorder or drop words; the copies are freed from their own list.
+    char *words[MAX_COMMAND_ARGS + 2] = {};
+    char *owned[MAX_COMMAND_ARGS + 1] = {};
+    bool ok = (owned[0] = words[0] = strdup(entry.name)) != nullptr;
+    for (int i = 1; ok && i <= count; i++)
+        ok = (owned[i] = words[i] = strdup(BAS_GetString(args[i]).c_str())) != nullptr;
     int done = 0;
     if (!ok) {
         fprintf(stderr, "***[_NC_BasicCallback] Out of memory***\n");
     } else {
         BshInterpreter *interp = ctx->interp ? ctx->interp : NC_GetCommandInterp();
-        done = entry.handler ? entry.handler(interp, count + 1, words.data()) : 0;
+        done = entry.handler ? entry.handler(interp, count + 1, words) : 0;
     }
     for (char *w : owned)
         free(w);
