@@ -508,7 +508,10 @@ int put_cells(CgmOutputElement *e, const RtoCells &c)
 {
     if (!e->text)
         return c.size ? RTO_PutRawBytes(e, c.data, c.size) : 0;
-    if (c.bits > 32)
+    // Run lengths can describe far more cells than their bytes: clear text
+    // writes every cell, so a cell array of more than 2^24 values is refused.
+    if (c.bits > 32 || c.nx < 0 || c.ny < 0 ||
+        uint64_t(c.nx) * uint64_t(c.ny) * c.components > RTO_MAX_TEXT_CELLS)
         return RTO_Fail(RTO_E_CELL_TEXT);
     return RTOP_ForEachCell(&c, put_cell_token, e);
 }
@@ -619,8 +622,13 @@ int enc_ApsAttribute(CgmOutputElement *e, const void *rec)
     const auto &a = arg<CgmApsAttributeArgs>(rec);
     if (a.count && RTO_CheckDataMember(&a.members[0], 0))
         return NcLastError;
-    return RTO_PutString(e, a.name, a.name_length) || RTO_PutDataRecord(e, a.members, a.count)
-               ? NcLastError : 0;
+    if (RTO_PutString(e, a.name, a.name_length))
+        return NcLastError;
+    // An empty record is no bytes in binary: read back in either record style
+    // that gives no member, where an empty wrapped record can read as a member.
+    if (!e->text && a.count == 0)
+        return 0;
+    return RTO_PutDataRecord(e, a.members, a.count) ? NcLastError : 0;
 }
 
 // Families written by a shared encoder.

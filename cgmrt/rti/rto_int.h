@@ -118,6 +118,9 @@ int RTO_PutColor(CgmOutputElement *e, int direct, const uint32_t c[3]);
 int RTO_PutEnum(CgmOutputElement *e, const uint8_t *rows, int count, int32_t value);
 int RTO_PutString(CgmOutputElement *e, const char *text, size_t n);
 // Cell values from packed or run-length data (binary layout) as clear-text tokens.
+// Most cell values a clear-text cell array or pattern is written with.
+constexpr uint64_t RTO_MAX_TEXT_CELLS = uint64_t(1) << 24;
+
 struct RtoCells {
     const uint8_t *data;
     uint64_t       size;

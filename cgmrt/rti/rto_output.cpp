@@ -801,6 +801,8 @@ int RTOP_ForEachCell(const RtoCells *c, int (*fn)(void *, uint32_t), void *ctx)
 {
     if (c->nx < 0 || c->ny < 0 || c->bits < 1 || c->bits > 32 || c->components < 1)
         return RTO_Fail(RTO_E_NO_FIT);
+    if (c->nx == 0 || c->ny == 0)
+        return 0;   // no cell: rows of nothing are not walked
     BitCursor cur{c->data, c->size, 0};
     uint32_t align = c->row_align ? c->row_align : 2;
     for (int64_t y = 0; y < c->ny; y++) {

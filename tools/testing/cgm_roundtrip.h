@@ -163,6 +163,15 @@ inline bool is_precision(uint32_t e)
            e == CGM_VDCREALPREC;
 }
 
+// Cell arrays of more values than this are compared by their header only: run
+// lengths let a few bytes describe billions of cells.
+constexpr uint64_t kMaxExpandedCells = uint64_t(1) << 22;
+
+inline bool too_many_cells(int64_t nx, int64_t ny, uint32_t comps)
+{
+    return nx < 0 || ny < 0 || uint64_t(nx) * uint64_t(ny) * comps > kMaxExpandedCells;
+}
+
 // Pattern values as the reader leaves them: clear text least significant byte
 // first and no row padding; binary most significant first, rows on 16 bits.
 inline std::vector<uint32_t> pattern_values(const CgmPatternTableArgs &t, bool text, bool *ok)
@@ -170,7 +179,7 @@ inline std::vector<uint32_t> pattern_values(const CgmPatternTableArgs &t, bool t
     std::vector<uint32_t> v;
     *ok = true;
     uint32_t comps = t.mode == 1 ? 3 : 1;
-    if (t.nx < 0 || t.ny < 0) {
+    if (too_many_cells(t.nx, t.ny, comps)) {
         *ok = false;
         return v;
     }
@@ -210,7 +219,8 @@ inline std::vector<uint32_t> cell_values(const CgmCellArrayArgs &a, bool *ok)
         return 0;
     };
     int saved = NcLastError;
-    *ok = a.bits >= 1 && a.bits <= 32 && RTOP_ForEachCell(&c, push, &v) == 0;
+    *ok = a.bits >= 1 && a.bits <= 32 && !too_many_cells(a.nx, a.ny, c.components) &&
+          RTOP_ForEachCell(&c, push, &v) == 0;
     NcLastError = saved;
     return v;
 }
@@ -426,7 +436,8 @@ struct Recorder : Handler {
         enc_only = is_precision(e);
         switch (f) {
         case F_NONE: break;
-        case F_NOOP: enc_only = true; i(*static_cast<const uint32_t *>(rec)); break;
+        // the length counts the pad byte: an odd length comes back one longer
+        case F_NOOP: enc_only = true; i((*static_cast<const uint32_t *>(rec) + 1) & ~1u); break;
         case F_STRING: s(*static_cast<const CgmString *>(rec)); break;
         case F_INT: i(*static_cast<const int32_t *>(rec)); break;
         case F_REAL: r(*static_cast<const double *>(rec)); break;
