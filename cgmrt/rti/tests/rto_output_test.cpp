@@ -88,6 +88,15 @@ TEST_F(RtoOutput, BinaryHeadersTakeTheShortFormBelow31BytesAndTheLongFromIt)
     }
 }
 
+TEST_F(RtoOutput, ALineOfNoPointsIsItsHeaderAlone)
+{
+    Bytes out = bytes(written(RTO_ENC_BINARY, [] {
+        CgmPointList l{0, 0, nullptr};
+        EXPECT_EQ(RTO_WritePointList(CGM_LINE, &l), 0);
+    }));
+    EXPECT_EQ(out, (Bytes{0x40, 0x20}));
+}
+
 TEST_F(RtoOutput, ALongElementIsPartitionedAt32704Bytes)
 {
     // 10000 points of two 16-bit VDC: 40000 parameter bytes
