@@ -754,6 +754,46 @@ void after_element(CgmOutputSlot *s, uint32_t element, const void *rec)
     }
 }
 
+// The data-record style of an element with a record, as the reader decides it
+// at a file's first record: no style yet means wrapped; a style decided by the
+// record's first byte (binary, 16- or 32-bit index precision) takes an empty
+// record for inline. The slot holds the style the element is encoded in; the
+// file keeps *after once the element is written.
+int record_style(CgmOutputSlot *s, uint32_t element, const void *rec, uint32_t *after)
+{
+    const CgmDataMember *first = nullptr;
+    bool data_follows = false;
+    if (element == CGM_APSATTR) {
+        const auto &a = arg<CgmApsAttributeArgs>(rec);
+        first = a.count ? a.members : nullptr;
+    } else if (element == CGM_TILE) {
+        const auto &t = arg<CgmTileArgs>(rec);
+        first = t.method;
+        data_follows = t.size > 0;
+    } else if (element == CGM_BITONALTILE) {
+        const auto &t = arg<CgmBitonalTileArgs>(rec);
+        first = t.method;
+        data_follows = t.size > 0 && t.compression != 0 && t.compression != 1;
+    } else {
+        return 0;
+    }
+    if (s->record_style == 0) {
+        s->record_style = *after = 2;
+    } else if (s->record_style == 1) {
+        bool by_byte = s->encoding == RTO_ENC_BINARY && (s->index_prec == 1 || s->index_prec == 3);
+        *after = 2;
+        if (by_byte && !first) {
+            // the reader would read the tile's bytes as the record: no form tells them apart
+            if (data_follows)
+                return RTO_Fail(RTO_E_NO_FIT);
+            s->record_style = 3;   // nothing written; with no byte there the reader takes wrapped
+        } else {
+            s->record_style = 2;
+        }
+    }
+    return 0;
+}
+
 // Writes one element: measured first (nothing is written when its values are
 // refused), then framed and written, then the slot's state follows it.
 int write_element(uint32_t element, const void *rec)
@@ -764,26 +804,31 @@ int write_element(uint32_t element, const void *rec)
         return RTO_Fail(RTO_E_RANGE);
     if (element == CGM_ENDMF && s->collecting)
         return RTO_Fail(RTO_E_COLLECTION);   // the metafile defaults were never ended
-    if (element == CGM_APSATTR || element == CGM_TILE || element == CGM_BITONALTILE) {
-        if (s->record_style == 0 || s->record_style == 1)
-            s->record_style = 2;   // the reader's choice at a file's first record
-    }
+    uint32_t style_before = s->record_style, style_after = s->record_style;
+    if (record_style(s, element, rec, &style_after))
+        return NcLastError;
     CgmOutputElement e{};
     e.element = element;
     e.text = s->encoding == RTO_ENC_TEXT;
     e.sink = RTO_SINK_MEASURE;
-    if (enc(&e, rec))
+    if (enc(&e, rec)) {
+        s->record_style = style_before;   // not written: the reader has not decided either
         return NcLastError;
+    }
     e.length = e.written;
     e.sink = RTO_SINK_OUTPUT;
     if (s->collecting && !e.text) {
         // an element that does not fit the defaults is left out whole
         uint64_t parts = e.length > 32767 ? (e.length - 32768) / RTO_PARTITION + 2 : 1;
         uint64_t framed = (e.length < 31 ? 2 : 4) + e.length + 2 * (parts - 1) + (e.length & 1);
-        if (framed > uint64_t(s->coll_end - s->coll_pos))
+        if (framed > uint64_t(s->coll_end - s->coll_pos)) {
+            s->record_style = style_before;
             return RTO_Fail(RTO_E_COLLECTION);
+        }
     }
-    if (RTO_BeginElement(&e) || enc(&e, rec) || RTO_EndElement(&e))
+    int rc = RTO_BeginElement(&e) || enc(&e, rec) || RTO_EndElement(&e);
+    s->record_style = style_after;
+    if (rc)
         return NcLastError;
     after_element(s, element, rec);
     if (element == CGM_ENDMF && !s->collecting && RTO_FlushBuffer(s))

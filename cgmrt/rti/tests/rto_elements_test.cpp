@@ -136,6 +136,26 @@ TEST_F(RtoElements, DataRecordsTakeTheStyleTheReaderExpects)
     }
 }
 
+TEST_F(RtoElements, AFirstEmptyRecordIsWrittenAsTheReaderDecidesIt)
+{
+    // this producer's files have their record style decided by the first record's first byte
+    static const int32_t one[1] = {7};
+    static const CgmDataMember m{6, 1, CGM_VALUES_INT, const_cast<int32_t *>(one)};
+    static const uint8_t bits[2] = {0, 1};
+    cgm_rt::Recorder r = write_and_read(RTO_ENC_BINARY, [] {
+        CgmTileArgs with_data{0, 9, 0, 8, nullptr, sizeof bits, bits};
+        EXPECT_EQ(RTO_WriteTile(&with_data), RTO_E_NO_FIT);   // no form tells record from data
+        CgmApsAttributeArgs empty{1, "a", 0, nullptr};
+        EXPECT_EQ(RTO_WriteApsAttribute(&empty), 0);
+        CgmApsAttributeArgs full{1, "b", 1, &m};
+        EXPECT_EQ(RTO_WriteApsAttribute(&full), 0);
+    }, "NOVAGRID");
+    ASSERT_EQ(r.items.size(), 5u);
+    EXPECT_EQ(r.items[2].values[1].i, 0);   // no members
+    ASSERT_EQ(r.items[3].values.size(), 5u);
+    EXPECT_EQ(r.items[3].values[4].i, 7);
+}
+
 TEST_F(RtoElements, TileDataInBothEncodings)
 {
     static const uint8_t bits[5] = {0x00, 0xFF, 0x10, 0x9A, 0x7E};
