@@ -92,7 +92,8 @@ function(vt_wine_tests name)
 endfunction()
 
 # vt_fuzzer(name source [seed folders...]): a libFuzzer target run over its seed folder for a
-# bounded number of inputs; fuzz tree only.
+# bounded number of inputs; fuzz tree only. The mutation seed is fixed, so a run repeats
+# what an earlier run of the same build did (a slower machine runs a prefix of it).
 function(vt_fuzzer name src)
   if(NOT VT_TREE STREQUAL "fuzz")
     return()
@@ -112,7 +113,7 @@ function(vt_fuzzer name src)
   endforeach()
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/work_${name})
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -runs=${VT_FUZZ_RUNS} -max_total_time=60 -timeout=30 -rss_limit_mb=2048
+    COMMAND ${name} -seed=1 -runs=${VT_FUZZ_RUNS} -max_total_time=60 -timeout=30 -rss_limit_mb=2048
             ${CMAKE_CURRENT_BINARY_DIR}/work_${name} ${seeds})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
 endfunction()
