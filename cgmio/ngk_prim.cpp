@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "cvt.h"
+#include "did_text.h"
 #include "ngk_import.h"
+#include "ni_draw.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
 #include "ql_object.h"
@@ -145,13 +147,47 @@ int bezier_object(NgkImportState *st, NiSheet *s, QlBezierBody &body)
     return 1;
 }
 
+// The pieces of a text that APPEND TEXT continues along path right: each
+// piece is laid out from the end of the one before; centred and right
+// alignment then apply to the pieces together, which move back along the
+// base by half or all of each new piece's width.
+struct TextChain {
+    NiObject *pieces[64];
+    int       count = 0;
+    float     share = 0;   // 0 left, 0.5 centred, 1 right
+};
+TextChain text_chain;
+
+void continue_chain(NiObject *piece, float width)
+{
+    TextChain &c = text_chain;
+    if (c.count < int(sizeof c.pieces / sizeof c.pieces[0]))
+        c.pieces[c.count++] = piece;
+    const QlTextProps &p = piece->body.text.text;
+    const float len = std::hypot(p.base_x, p.base_y);
+    if (!(c.share > 0) || !(width > 0) || !(len > 0))
+        return;
+    const float d = -c.share * width / len;
+    const DidMatrix move = {1, 0, 0, 1, d * p.base_x, d * p.base_y};
+    for (int i = 0; i < c.count; i++)
+        NI_TransformObject(c.pieces[i], &move, 1, 1, 0, NI_XF_MOVE, 0);
+}
+
 int text_object(NgkImportState *st, NiSheet *s, QlTextBody &body, int restricted, float bw,
-                float bh, int final_flag)
+                float bh, int final_flag, bool appended = false)
 {
     QlText rec{};
     rec.body = body;
     NGK_BuildTextProps(s, &rec.text);
     rec.group = st->group;
+    const bool along = rec.text.path == 0;
+    if (appended && along) {
+        rec.text.halign = 1;   // from the end of the piece before
+        rec.text.justification %= 3;
+    } else if (!appended) {
+        text_chain.count = 0;
+        text_chain.share = !along ? 0 : rec.text.halign == 2 ? 0.5f : rec.text.halign == 3 ? 1 : 0;
+    }
     int m = CVT_MeasureImportedText(&rec.text, &rec.body, restricted, bw, bh,
                                     record_of(s)->text_fit);
     if (m != CVT_OK) {
@@ -161,13 +197,19 @@ int text_object(NgkImportState *st, NiSheet *s, QlTextBody &body, int restricted
             st->counts.degenerate++;
         return m == CVT_NOTHING ? 1 : 0;
     }
-    if (!final_flag)
-        CVT_RecordTextContinuation(&rec.body, &rec.text);
+    float width = 0;
+    if (appended && along)
+        DID_MeasureTextWidth(&rec.body, &rec.text, 0, &width);
     if (!create(st, s, NI_KIND_TEXT, &rec, 0)) {
         QL_FreeTextBody(&rec.body, ~0u, 0);
         QL_FreeTextProps(&rec.text, QL_TEXT_ALL, 0);
         return 0;
     }
+    NiObject *piece = st->last_object;
+    if (along && (appended || !final_flag))
+        continue_chain(piece, appended ? width : 0);
+    if (!final_flag)
+        CVT_RecordTextContinuation(&piece->body.text.body, &piece->body.text.text);
     return 1;
 }
 
@@ -294,7 +336,7 @@ int convert(NgkImportState *st, NiSheet *s, uint32_t element, const void *p)
             return k;
         b.charset = set;
         b.alt_charset = alt;
-        return text_object(st, s, b, 0, 0, 0, a->flag);
+        return text_object(st, s, b, 0, 0, 0, a->flag, true);
     }
     case CGM_CIRCLE:
     case CGM_ELLIPSE:

@@ -600,3 +600,31 @@ TEST_F(NgkTest, FontAndCharacterSetListsReachTheTexts)
         EXPECT_STREQ(t.text.font, "Courier");
     }
 }
+
+TEST_F(NgkTest, AppendedTextAlignsWithTheTextItContinues)
+{
+    if (!has_fonts)
+        GTEST_SKIP() << "fonts-dejavu-core not installed";
+    struct Case { const char *name; int halign; };
+    const Case cases[] = {{"left", 1}, {"centre", 2}, {"right", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NiObject *o;
+        while ((o = sheet->objects.first))
+            NI_DeleteObject(o);
+        Meta m;
+        m.pic().extent(0, 0, 1000, 1000).body();
+        m.el(5, 15, i16(20));                                               // CHARACTER HEIGHT
+        m.el(5, 18, cat({i16(c.halign), i16(4), Bytes(8, 0)}));             // TEXT ALIGNMENT
+        m.el(4, 4, cat({i16(500), i16(100), i16(0), str_param("AB")}));     // TEXT, not final
+        m.el(4, 6, cat({i16(1), str_param("CD")}));                         // APPEND TEXT
+        m.endpic();
+        ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0);
+        ASSERT_EQ(sheet->objects.count, 2);
+        const QlBox &a = sheet->objects.first->body.text.box;
+        const QlBox &b = sheet->objects.last->body.text.box;
+        EXPECT_GE(b.xmin, a.xmax - 1) << "the pieces overlap";
+        const float at = c.halign == 1 ? a.xmin : c.halign == 2 ? (a.xmin + b.xmax) / 2 : b.xmax;
+        EXPECT_NEAR(at, 500, 3);
+    }
+}

@@ -301,16 +301,6 @@ TEST_F(NiDrawWalkTest, NestedInstancesAreClippedWhereTheyLand)
 {
     // "outer" holds a line at (20, 0) and an instance of "inner" (one line at
     // its origin); "outer" is placed at (-20, 0), so its line lands at (0, 0).
-    auto make_def = [&](const char *name) {
-        NiSheetProps dp{};
-        dp.type = NI_SHEET_OVERLAY;
-        dp.name = (char *)name;
-        dp.scale = 1;
-        dp.visible = 1;
-        NiSheet *def = nullptr;
-        EXPECT_EQ(NI_CreateSheet(w, nullptr, &dp, &def), 0);
-        return def;
-    };
     auto place = [&](NiSheet *owner, NiSheet *def, float x, float y) {
         QlSymbolInstance si{};
         si.body.symbol = def;
@@ -324,7 +314,8 @@ TEST_F(NiDrawWalkTest, NestedInstancesAreClippedWhereTheyLand)
                   0);
         return o;
     };
-    NiSheet *inner = make_def("inner"), *outer = make_def("outer");
+    NiSheet *inner = sheet(w, NI_SHEET_OVERLAY, "inner");
+    NiSheet *outer = sheet(w, NI_SHEET_OVERLAY, "outer");
     polyline({0, 0, 0.5f, 0.5f}, inner);
     polyline({20, 0, 20.5f, 0.5f}, outer);
     // The window shows x -5..5, y -2.5..2.5.
