@@ -577,6 +577,8 @@ TEST_F(NgkTest, FontAndCharacterSetListsReachTheTexts)
     struct Case { const char *name; Bytes sets; std::string bytes; std::u16string text; };
     const Case cases[] = {
         {"UTF-8 set", cat({i16(4), str_param("I")}), "\xe4\xb8\xad\xe6\x96\x87", u"\u4e2d\u6587"},
+        {"UTF-16 set named in 16 bits", cat({i16(4), str_param(std::string("\0L", 2))}),
+         "\x65\xe5\x67\x2c", u"\u65e5\u672c"},
         {"no list: bytes are Latin-1", {}, "\xe4", u"\u00e4"},
     };
     for (const Case &c : cases) {

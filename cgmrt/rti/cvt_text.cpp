@@ -110,17 +110,41 @@ static int designated_type(const CgmCharSetListArgs *list, int set)
     return list->types[set - 1];
 }
 
-// True when a complete-code set's designation begins with "I" (UTF-8).
-static bool designation_is_utf8(const CgmCharSetListArgs *list, int set)
+// The final character of a complete-code set's designation: "I" for UTF-8,
+// "L" for UTF-16. Writers that store their strings in 16 bits give it as a
+// zero byte and the character.
+static char designation_final(const CgmCharSetListArgs *list, int set)
 {
     if (!list->designations)
-        return false;
-    char *d = nullptr;
-    if (CVT_CgmStringToText(&d, &list->designations[set - 1]) != CVT_OK)
-        return false;
-    bool utf8 = d[0] == 'I';
-    free(d);
-    return utf8;
+        return 0;
+    const CgmString &d = list->designations[set - 1];
+    char last = 0;
+    for (uint32_t i = 0; d.text && i < d.length; i++)
+        if (d.text[i])
+            last = d.text[i];
+    return last;
+}
+
+static bool designation_is_utf8(const CgmCharSetListArgs *list, int set)
+{
+    return designation_final(list, set) == 'I';
+}
+
+// UTF-16 big-endian code units; zero units are dropped.
+static int decode_utf16_text(char16_t **out, const CgmString *s)
+{
+    const unsigned char *p = (const unsigned char *)s->text;
+    uint32_t units = s->length / 2;
+    char16_t *t = (char16_t *)malloc((size_t(units) + 1) * sizeof(char16_t));
+    if (!t)
+        return CVT_FAILED;
+    size_t k = 0;
+    for (uint32_t i = 0; i < units; i++)
+        if (char16_t c = char16_t(p[2 * i] << 8 | p[2 * i + 1]))
+            t[k++] = c;
+    t[k] = 0;
+    *out = t;
+    return CVT_OK;
 }
 
 int CVT_CgmStringToWide(char16_t **out, const CgmString *s, const CgmCharSetListArgs *list,
@@ -136,6 +160,9 @@ int CVT_CgmStringToWide(char16_t **out, const CgmString *s, const CgmCharSetList
     char16_t *t = nullptr;
     if (type == 4 && designation_is_utf8(list, set)) {
         if (decode_utf8_text(&t, s) != CVT_OK)
+            return CVT_FAILED;
+    } else if (type == 4 && designation_final(list, set) == 'L') {
+        if (decode_utf16_text(&t, s) != CVT_OK)
             return CVT_FAILED;
     } else if (type == 2 || type == 3) {
         uint32_t codes = s->length / 2;
