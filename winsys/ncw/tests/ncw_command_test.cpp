@@ -140,6 +140,20 @@ TEST_F(NcwCommands, OpenWindowOpenFileAndZoomIn)
     }
 }
 
+TEST_F(NcwCommands, OpenFitsWithTheMarginOfAFitWithoutExact)
+{
+    ASSERT_EQ(run("openwindow -window drawing -cgm -f " + path_), 1);
+    NI_Handle w = nullptr;
+    ASSERT_EQ(NC_GetTargetWindow(&w, nullptr), NC_WINDOW_VIEWER);
+    viewer_ = NCW_WindowToHwnd(w);
+    const float opened = zoom_width(w);
+    ASSERT_EQ(run("zoom -fit -exact"), 1);
+    const float exact = zoom_width(w);
+    EXPECT_FLOAT_EQ(opened, exact * 1.02f);   // a margin of 1 % on each side
+    ASSERT_EQ(run("zoom -fit"), 1);
+    EXPECT_FLOAT_EQ(zoom_width(w), opened);
+}
+
 TEST_F(NcwCommands, ZoomInRepaintsTheWholeWindow)
 {
     ASSERT_EQ(run("openwindow -window drawing -cgm -f " + path_), 1);
