@@ -54,9 +54,7 @@ TEST_F(NgkTest, MirroredExtentsNegateTheirAxes)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.extent[0] * 1000 + r.extent[1]);
-        NiObject *o;
-        while ((o = sheet->objects.first))
-            NI_DeleteObject(o);
+        clear_sheet();
         Meta m;
         m.pic().extent(r.extent[0], r.extent[1], r.extent[2], r.extent[3]).body();
         m.line({10, 20, 30, 40}).endpic();
@@ -202,9 +200,7 @@ TEST_F(NgkTest, IndexedColoursWrapOverTheTable)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.index);
-        NiObject *o;
-        while ((o = sheet->objects.first))
-            NI_DeleteObject(o);
+        clear_sheet();
         Meta m;
         m.pic().body().el(5, 4, colour_index(r.index)).line({0, 0, 5, 5}).endpic();
         ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0);
@@ -244,9 +240,7 @@ TEST_F(NgkTest, DirectColoursMapThroughTheValueExtent)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.hi);
-        NiObject *o;
-        while ((o = sheet->objects.first))
-            NI_DeleteObject(o);
+        clear_sheet();
         Meta m;
         m.el(1, 7, i16(16));   // 16-bit colour components
         m.el(1, 10, cat({i16(r.lo), i16(r.lo), i16(r.lo), i16(r.hi), i16(r.hi), i16(r.hi)}));
@@ -583,9 +577,7 @@ TEST_F(NgkTest, FontAndCharacterSetListsReachTheTexts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        NiObject *o;
-        while ((o = sheet->objects.first))
-            NI_DeleteObject(o);
+        clear_sheet();
         Meta m;
         m.el(1, 13, cat({str_param("Helvetica"), str_param("Courier")}));   // FONT LIST
         if (!c.sets.empty())
@@ -611,9 +603,7 @@ TEST_F(NgkTest, AppendedTextAlignsWithTheTextItContinues)
     const Case cases[] = {{"left", 1}, {"centre", 2}, {"right", 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        NiObject *o;
-        while ((o = sheet->objects.first))
-            NI_DeleteObject(o);
+        clear_sheet();
         Meta m;
         m.pic().extent(0, 0, 1000, 1000).body();
         m.el(5, 15, i16(20));                                               // CHARACTER HEIGHT

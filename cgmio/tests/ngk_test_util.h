@@ -105,6 +105,13 @@ protected:
         return files.back();
     }
 
+    // Deletes every object of the sheet, for the next case of a table.
+    void clear_sheet()
+    {
+        while (NiObject *o = sheet->objects.first)
+            NI_DeleteObject(o);
+    }
+
     std::map<uint32_t, int> kinds(NiSheet *s = nullptr)
     {
         std::map<uint32_t, int> out;
