@@ -1,5 +1,5 @@
 // Small text through the glyph rasterizer, the font glue and the GDI segment
-// slot, compared pixel by pixel with FreeType's own monochrome rendering of
+// slot of a drawing device on a DIB, compared pixel by pixel with FreeType's own monochrome rendering of
 // the same font, size and string.
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../../draw/tests/fnt_test_files.h"   // before <windows.h> and its macros
-#include "didw_fixture.h"
+#include "../../../did/draw/tests/fnt_test_files.h"   // before <windows.h> and its macros
+#include "../../../did/didw/tests/didw_fixture.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
