@@ -45,6 +45,16 @@ struct Writer {
         bytes += b.size();
         b.clear();
     }
+    // END PICTURE, END METAFILE, and the file closed: its size in bytes.
+    size_t finish()
+    {
+        element(0, 5, {});
+        element(0, 2, {});
+        flush();
+        fclose(f);
+        f = nullptr;
+        return bytes;
+    }
     std::vector<uint8_t> name(const char *s)
     {
         std::vector<uint8_t> v{uint8_t(strlen(s))};
@@ -112,11 +122,7 @@ inline const Generated &generated()
                 w.element(4, 12, p);
             }
         }
-        w.element(0, 5, {});
-        w.element(0, 2, {});
-        w.flush();
-        fclose(w.f);
-        out.bytes = w.bytes;
+        out.bytes = w.finish();
         return out;
     }();
     return g;

@@ -1,15 +1,13 @@
-// The reader driven over one input: the bytes become a temporary file, which
-// is parsed twice, once with every element decoded and every callback
-// registered, once with the skip flag. Callbacks touch every byte handed to
-// them, so that a value pointing outside its buffer is found.
+// The reader driven over one input held in memory. An input of even length is
+// parsed with every element decoded and every callback registered, one of odd
+// length with the skip flag and no callbacks, so that mutation reaches both
+// walks at the cost of one parse. Callbacks touch every byte handed to them,
+// so that a value pointing outside its buffer is found.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
+#include "memory_file.h"
 #include "ni_msgstack.h"
 #include "rti.h"
 
@@ -178,28 +176,16 @@ inline void listen(int f)
     on({CGM_APSATTR}, RTI_Callback(apsattr));
 }
 
-// The input file of this process, removed when the process exits.
-struct InputFile {
-    std::string path = "/tmp/rti_fuzz_" + std::to_string(getpid()) + ".cgm";
-    ~InputFile() { remove(path.c_str()); }
-};
-
 inline void run(const uint8_t *data, size_t size)
 {
-    static const InputFile input;
-    const std::string &path = input.path;
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
+    const char *path = fuzz_input::input().hold(data, size);
+    if (!path)
         return;
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
+    const uint32_t skip = size & 1;
     RTI_Init(nullptr, nullptr);
-    for (uint32_t skip : {0u, 1u}) {
-        uint32_t enc, header;
-        int file = RTI_OpenCgmFile(path.c_str(), &enc, &header);
-        if (file < 0)
-            break;
+    uint32_t enc, header;
+    int file = RTI_OpenCgmFile(path, &enc, &header);
+    if (file >= 0) {
         if (!skip)
             listen(file);
         RTI_ParseCgmFile(file, skip, 0);

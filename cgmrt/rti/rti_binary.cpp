@@ -93,67 +93,20 @@ int RTIP_SkipBytes(CgmDispatchRecord *r, size_t count)
     return 0;
 }
 
-// The precision code (0..7: unsigned 8..32 bits, then signed 8..32 bits) of a kind.
-static int kind_code(const CgmInputContext *c, int kind)
+int RTIP_ReadWordSlow(CgmDispatchRecord *r, int code, uint32_t *raw)
 {
-    switch (kind) {
-    case RTI_K_COLOUR:       return int(c->colour_prec);
-    case RTI_K_COLOUR_INDEX: return int(c->colour_index_prec);
-    case RTI_K_INDEX:        return int(c->index_prec) + 4;
-    case RTI_K_ENUM:         return RTI_S16;
-    case RTI_K_INTEGER:      return int(c->integer_prec) + 4;
-    case RTI_K_VDC_INTEGER:  return int(c->vdc_integer_prec) + 4;
-    default:                 return kind;
-    }
-}
-
-static int read_word(CgmDispatchRecord *r, int kind, uint32_t *raw, int *code_out)
-{
-    CgmInputContext *c = rtip_cur();
-    int code = kind_code(c, kind);
+    *raw = 0;
     if (code < 0 || code > 7)
         return RTI_FAIL(RTI_E_INT_PRECISION);
     size_t nb = size_t(code & 3) + 1;
-    uint8_t tmp[4];
-    const uint8_t *b;
-    if (r->remaining >= nb && size_t(c->end - c->pos) >= nb) {
-        b = c->pos;
-        c->pos += nb;
-        r->remaining -= uint32_t(nb);
-    } else {
-        if (RTIP_ReadBytes(r, tmp, nb, 0))
-            return 1;
-        b = tmp;
-    }
+    uint8_t b[4];
+    if (RTIP_ReadBytes(r, b, nb, 0))
+        return 1;
     uint32_t v = 0;
     for (size_t i = 0; i < nb; i++)
         v = v << 8 | b[i];
     *raw = v;
-    *code_out = code;
     return 0;
-}
-
-int RTIP_ReadInteger(CgmDispatchRecord *r, int kind, int32_t *v)
-{
-    *v = 0;
-    uint32_t raw;
-    int code;
-    if (read_word(r, kind, &raw, &code))
-        return 1;
-    if (code >= 4) {
-        int bits = ((code & 3) + 1) * 8;
-        if (bits < 32 && (raw & (1u << (bits - 1))))
-            raw |= ~0u << bits;   // sign-extend from the value's width
-    }
-    *v = int32_t(raw);
-    return 0;
-}
-
-int RTIP_ReadUnsigned(CgmDispatchRecord *r, int kind, uint32_t *v)
-{
-    *v = 0;
-    int code;
-    return read_word(r, kind, v, &code);
 }
 
 static double finite_or_zero(double d)
@@ -221,6 +174,102 @@ int RTIP_ReadPoint(CgmDispatchRecord *r, CgmPoint *p)
 {
     uint32_t t = rtip_cur()->vdc_type;
     return RTIP_ReadVdc(r, t, &p->x) || RTIP_ReadVdc(r, t, &p->y);
+}
+
+namespace {
+
+// Point formats of the fast run: the VDC type with its precision code.
+enum PointFormat { PF_I8, PF_I16, PF_I24, PF_I32, PF_FX32, PF_FX64, PF_F32, PF_F64, PF_NONE };
+
+constexpr size_t point_bytes[] = {2, 4, 6, 8, 8, 16, 8, 16};
+
+PointFormat point_format(const CgmInputContext *c)
+{
+    uint32_t code = c->vdc_type == 0 ? c->vdc_integer_prec : c->vdc_real_prec;
+    if (code > 3 || c->vdc_type > 1)
+        return PF_NONE;
+    return PointFormat((c->vdc_type == 0 ? PF_I8 : PF_FX32) + code);
+}
+
+inline uint32_t be16(const uint8_t *b) { return uint32_t(b[0]) << 8 | b[1]; }
+inline uint32_t be32(const uint8_t *b) { return be16(b) << 16 | be16(b + 2); }
+
+inline CgmVdc int_vdc(int32_t v)
+{
+    CgmVdc s;
+    s.r = 0.0;
+    s.i = v;
+    return s;
+}
+
+inline CgmVdc real_vdc(double v)
+{
+    CgmVdc s;
+    s.r = v;
+    return s;
+}
+
+// One coordinate of the format at b, as RTIP_ReadVdc reads it.
+template <PointFormat F>
+inline CgmVdc coordinate(const uint8_t *b)
+{
+    if constexpr (F == PF_I8) {
+        return int_vdc(int8_t(b[0]));
+    } else if constexpr (F == PF_I16) {
+        return int_vdc(int16_t(be16(b)));
+    } else if constexpr (F == PF_I24) {
+        return int_vdc(int32_t((be16(b) << 16 | uint32_t(b[2]) << 8)) >> 8);
+    } else if constexpr (F == PF_I32) {
+        return int_vdc(int32_t(be32(b)));
+    } else if constexpr (F == PF_FX32) {
+        return real_vdc(int16_t(be16(b)) + be16(b + 2) / 65536.0);
+    } else if constexpr (F == PF_FX64) {
+        return real_vdc(int32_t(be32(b)) + be32(b + 4) / 4294967296.0);
+    } else if constexpr (F == PF_F32) {
+        uint32_t bits = be32(b);
+        float f;
+        memcpy(&f, &bits, sizeof f);
+        return real_vdc(finite_or_zero(double(f)));
+    } else {
+        uint64_t bits = uint64_t(be32(b)) << 32 | be32(b + 4);
+        double d;
+        memcpy(&d, &bits, sizeof d);
+        return real_vdc(finite_or_zero(d));
+    }
+}
+
+// The points that lie whole in both the partition and the window, decoded.
+template <PointFormat F>
+size_t decode_points(CgmInputContext *c, CgmDispatchRecord *r, CgmPoint *out, size_t most)
+{
+    constexpr size_t size = point_bytes[F], half = size / 2;
+    size_t n = std::min<size_t>({most, r->remaining / size, size_t(c->end - c->pos) / size});
+    const uint8_t *b = c->pos;
+    for (size_t i = 0; i < n; i++, b += size) {
+        out[i].x = coordinate<F>(b);
+        out[i].y = coordinate<F>(b + half);
+    }
+    c->pos += n * size;
+    r->remaining -= uint32_t(n * size);
+    return n;
+}
+
+} // namespace
+
+size_t RTIP_ReadPointRun(CgmDispatchRecord *r, CgmPoint *pts, size_t most)
+{
+    CgmInputContext *c = rtip_cur();
+    switch (point_format(c)) {
+    case PF_I8:   return decode_points<PF_I8>(c, r, pts, most);
+    case PF_I16:  return decode_points<PF_I16>(c, r, pts, most);
+    case PF_I24:  return decode_points<PF_I24>(c, r, pts, most);
+    case PF_I32:  return decode_points<PF_I32>(c, r, pts, most);
+    case PF_FX32: return decode_points<PF_FX32>(c, r, pts, most);
+    case PF_FX64: return decode_points<PF_FX64>(c, r, pts, most);
+    case PF_F32:  return decode_points<PF_F32>(c, r, pts, most);
+    case PF_F64:  return decode_points<PF_F64>(c, r, pts, most);
+    default:      return 0;
+    }
 }
 
 int RTIP_ReadColour(CgmDispatchRecord *r, uint32_t mode, CgmColour *col)

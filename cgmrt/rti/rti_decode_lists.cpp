@@ -1,8 +1,11 @@
 // Element decoders with lists and data blocks: point lists, polygon sets,
 // colour tables, name lists, cell arrays, pattern tables, tiles, and the
 // binary METAFILE DEFAULTS REPLACEMENT that re-dispatches the elements it holds.
-// Lists are built in the scratch buffer and bounded by its size; a data block
-// that does not fit gets its own block, sized by bytes actually in the file.
+// Lists are built in the scratch buffer; point lists and polygon sets that
+// outgrow it move to the reader's list block, so they are bounded only by the
+// items the element holds. A data block that does not fit gets its own block,
+// sized by bytes actually in the file.
+#include <algorithm>
 #include <cstring>
 
 #include "nc_status.h"
@@ -11,8 +14,7 @@
 
 namespace {
 
-constexpr uint32_t MAX_POINTS    = 32767;
-constexpr uint32_t MAX_VERTICES  = 21844;
+constexpr uint32_t MAX_ITEMS     = UINT32_MAX - 1;   // point lists, polygon sets
 constexpr uint32_t MAX_COLOURS   = 43689;
 constexpr uint32_t MAX_ASF       = 255;
 constexpr uint32_t MAX_CHARSETS  = 255;
@@ -56,26 +58,69 @@ int next_item(RtiParams *p, uint32_t count, uint32_t cap, bool *more)
     return 0;
 }
 
-int read_points(RtiParams *p, CgmPoint *pts, uint32_t cap, uint32_t *n)
+// A list whose items start in the scratch buffer and move to the reader's list
+// block when they outgrow it.
+template <class T>
+struct GrowList {
+    T       *items = reinterpret_cast<T *>(rti_state.scratch);
+    size_t   room = RTI_SCRATCH_SIZE / sizeof(T);   // items that fit
+    uint32_t count = 0;
+
+    // Room for at least one more item; 1 when memory ran out or the count is at its bound.
+    int reserve(const RtiParams *p)
+    {
+        if (count >= MAX_ITEMS)
+            return list_full(p);
+        if (count < room)
+            return 0;
+        size_t bytes;
+        void *moved = RTIP_GrowList(items, size_t(count) * sizeof(T), &bytes);
+        if (!moved)
+            return 1;
+        items = static_cast<T *>(moved);
+        room = bytes / sizeof(T);
+        return 0;
+    }
+    // Bytes of the scratch buffer after the list (none once the list moved out of it).
+    RtiArena rest() const
+    {
+        if (reinterpret_cast<uint8_t *>(items) != rti_state.scratch)
+            return scratch_arena();
+        size_t used = size_t(count) * sizeof(T);
+        return RtiArena{rti_state.scratch + used, RTI_SCRATCH_SIZE - used};
+    }
+};
+
+// Points to the element's end, or to most points.
+int read_points(RtiParams *p, GrowList<CgmPoint> *l, uint32_t most = MAX_ITEMS)
 {
-    *n = 0;
-    for (;;) {
+    while (l->count < most) {
         bool more;
-        if (next_item(p, *n, cap, &more))
+        if (more_items(p, &more))
             return 1;
         if (!more)
             return 0;
-        if (RTIP_ParamPoint(p, &pts[*n]))
+        if (l->reserve(p))
             return 1;
-        (*n)++;
+        if (!p->text) {
+            // as many whole points as the partition and the window hold, in one pass
+            size_t want = std::min<size_t>(l->room, most) - l->count;
+            size_t got = RTIP_ReadPointRun(p->r, l->items + l->count, want);
+            l->count += uint32_t(got);
+            if (got)
+                continue;
+        }
+        if (RTIP_ParamPoint(p, &l->items[l->count]))
+            return 1;
+        l->count++;
     }
+    return 0;
 }
 
 // A leading index (symbol number, continuity), then points to the element's end.
-int read_index_points(RtiParams *p, int32_t *index, CgmPoint *pts, uint32_t *n)
+int read_index_points(RtiParams *p, int32_t *index, GrowList<CgmPoint> *l)
 {
-    return RTIP_ParamInt(p, RTI_K_INDEX, index) || read_points(p, pts, MAX_POINTS, n) ||
-           RTIP_ParamEnd(p);
+    return RTIP_ParamInt(p, RTI_K_INDEX, index) || read_points(p, l) || RTIP_ParamEnd(p);
 }
 
 // A string that must lie in the arena: one longer than the scratch buffer fails.
@@ -183,13 +228,14 @@ int RTIP_DecodePointList(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmPointList l{};
-    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
+    GrowList<CgmPoint> pts;
     uint32_t e = r->element;
     l.incremental = e == CGM_INCRLINE || e == CGM_INCRDISJTLINE || e == CGM_INCRMARKER ||
                     e == CGM_INCRPOLYGON;
-    if (read_points(&p, pts, MAX_POINTS, &l.count) || RTIP_ParamEnd(&p))
+    if (read_points(&p, &pts) || RTIP_ParamEnd(&p))
         return 1;
-    l.points = pts;
+    l.count = pts.count;
+    l.points = pts.items;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPointList *>(&l)));
 }
 
@@ -198,11 +244,12 @@ int RTIP_DecodeSymbol(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmSymbolArgs s{};
-    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
+    GrowList<CgmPoint> pts;
     s.incremental = r->element == CGM_INCRSYMBOL;
-    if (read_index_points(&p, &s.symbol, pts, &s.count))
+    if (read_index_points(&p, &s.symbol, &pts))
         return 1;
-    s.points = pts;
+    s.count = pts.count;
+    s.points = pts.items;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmSymbolArgs *>(&s)));
 }
 
@@ -211,10 +258,11 @@ int RTIP_DecodePolyBezier(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmPolyBezierArgs b{};
-    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
-    if (read_index_points(&p, &b.continuity, pts, &b.count))
+    GrowList<CgmPoint> pts;
+    if (read_index_points(&p, &b.continuity, &pts))
         return 1;
-    b.points = pts;
+    b.count = pts.count;
+    b.points = pts.items;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPolyBezierArgs *>(&b)));
 }
 
@@ -223,23 +271,26 @@ int RTIP_DecodePolygonSet(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmPolygonSetArgs s{};
-    auto *v = reinterpret_cast<CgmPolygonVertex *>(rti_state.scratch);
+    GrowList<CgmPolygonVertex> v;
     s.incremental = r->element == CGM_INCRPOLYGONSET;
     for (;;) {
         bool more;
-        if (next_item(&p, s.count, MAX_VERTICES, &more))
+        if (more_items(&p, &more))
             return 1;
         if (!more)
             break;
-        CgmPolygonVertex &x = v[s.count];
+        if (v.reserve(&p))
+            return 1;
+        CgmPolygonVertex &x = v.items[v.count];
         if (RTIP_ParamPoint(&p, &x.point) ||
             RTIP_ParamEnum(&p, kw_edge, int(sizeof kw_edge), &x.edge))
             return 1;
-        s.count++;
+        v.count++;
     }
     if (RTIP_ParamEnd(&p))
         return 1;
-    s.vertices = v;
+    s.count = v.count;
+    s.vertices = v.items;
     return RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmPolygonSetArgs *>(&s)));
 }
 
@@ -248,20 +299,21 @@ int RTIP_DecodeGdp(CgmDispatchRecord *r)
     RtiParams p;
     RTIP_ParamsBegin(&p, r);
     CgmGdpArgs g{};
-    auto *pts = reinterpret_cast<CgmPoint *>(rti_state.scratch);
+    GrowList<CgmPoint> pts;
     char *own = nullptr;
     if (RTIP_ParamInt(&p, RTI_K_INTEGER, &g.id))
         return 1;
     if (!p.text) {
+        // the stated count is read point by point, never reserved ahead
         int32_t n;
         if (RTIP_ParamInt(&p, RTI_K_INTEGER, &n))
             return 1;
-        if (n < 0 || n > 32768)
+        if (n < 0)
             return RTI_FAIL(RTI_E_CAPACITY);
-        for (int32_t i = 0; i < n; i++)
-            if (RTIP_ParamPoint(&p, &pts[i]))
-                return 1;
-        g.count = uint32_t(n);
+        if (read_points(&p, &pts, uint32_t(n)))
+            return 1;
+        if (pts.count < uint32_t(n))
+            return RTI_FAIL(RTI_E_PAST_ELEMENT);
     } else {
         // points until the data record's quoted string
         for (;;) {
@@ -272,15 +324,13 @@ int RTIP_DecodeGdp(CgmDispatchRecord *r)
             int ch = probe.pos < probe.len ? probe.s[probe.pos] : -1;
             if (ch == '"' || ch == '\'' || ch == ';' || ch == '/' || ch < 0)
                 break;
-            if (g.count >= MAX_POINTS)
-                return list_full(&p);
-            if (RTIP_ParamPoint(&p, &pts[g.count]))
+            if (pts.reserve(&p) || RTIP_ParamPoint(&p, &pts.items[pts.count]))
                 return 1;
-            g.count++;
+            pts.count++;
         }
     }
-    RtiArena a{rti_state.scratch + size_t(g.count) * sizeof(CgmPoint),
-               RTI_SCRATCH_SIZE - size_t(g.count) * sizeof(CgmPoint)};
+    g.count = pts.count;
+    RtiArena a = pts.rest();
     g.data = CgmString{0, reinterpret_cast<const char *>(a.next)};
     if (RTIP_ParamMore(&p) && RTIP_ParamString(&p, &a, &g.data, &own))
         return 1;
@@ -288,7 +338,7 @@ int RTIP_DecodeGdp(CgmDispatchRecord *r)
         RTIP_Free(own);
         return 1;
     }
-    g.points = pts;
+    g.points = pts.items;
     int rc = RTIP_Finish(&p, RTIP_Deliver(&p, static_cast<const CgmGdpArgs *>(&g)));
     RTIP_Free(own);
     return rc;

@@ -70,6 +70,8 @@ struct RtiState {
     void           *(*alloc)(size_t);      // allocation hook
     void            (*release)(void *);    // release hook
     uint8_t          *scratch;             // owned, RTI_SCRATCH_SIZE bytes
+    uint8_t          *list;                // owned: lists that outgrow the scratch buffer
+    size_t            list_bytes;
     CgmInputContext  *slots[RTI_MAX_FILES];   // owned
     int               open_count;
     int               current = -1;        // file being parsed, -1 none
@@ -91,21 +93,44 @@ int RTI_Fail(int code, const char *file, int line);
 
 uint32_t RTIP_DetectEncoding(const uint8_t *b);   // 4 bytes: an RtiEncoding
 void *RTIP_Malloc(size_t n);
+// Moves a list of bytes at items (the scratch buffer or the list block) into a
+// list block of at least twice that size; answers the new place and its size in
+// *room, or null when there is no memory (code 2003, items left as they were).
+void *RTIP_GrowList(const void *items, size_t bytes, size_t *room);
 void  RTIP_Free(void *p);
 const RtiDecoder *RTIP_HandlerTable();
 inline CgmInputContext *rtip_cur() { return rti_state.slots[rti_state.current]; }
 
 // ---- Element table lookups (rti_table.cpp) ----
 uint32_t RTIP_LookupBinary(int cls, int id);          // element index, alternatives mapped
+struct RtiBinaryIndex {
+    uint8_t index[16][128];   // class, id -> element index, alternatives mapped
+};
+extern const RtiBinaryIndex rtip_binary_index;
 uint32_t RTIP_LookupKeyword(const char *word, size_t n);   // upper-cased word
 
 // ---- Input window and element loop (rti_loop.cpp) ----
 int  RTIP_ParseElements(int file, uint32_t skip, uint32_t user);
 void RTIP_MarkElementStart(const CgmInputContext *c);   // the element starts at the read point
 void RTIP_NoteFault();   // the parse fails at the element marked last
-int  RTIP_EnsureBytes(size_t n, int *moved);
 int  RTIP_RefillWindow(int *moved);
-bool RTIP_DataExhausted(const CgmInputContext *c);
+int  RTIP_EnsureBytesSlow(size_t n, int *moved);
+// Makes n bytes available from the read position (refilling the window when
+// fewer are left); *moved says whether the window moved.
+inline int RTIP_EnsureBytes(size_t n, int *moved)
+{
+    const CgmInputContext *c = rtip_cur();
+    if (size_t(c->end - c->pos) >= n) {
+        if (moved)
+            *moved = 0;
+        return 0;
+    }
+    return RTIP_EnsureBytesSlow(n, moved);
+}
+inline bool RTIP_DataExhausted(const CgmInputContext *c)
+{
+    return c->pos >= c->end && c->unread == 0;
+}
 int  RTIP_ReadBinaryHeader(int full, uint32_t *index, uint32_t *length, uint32_t *cont);
 int  RTIP_SkipElement(CgmDispatchRecord *r);
 int  RTIP_DispatchElement(uint32_t index, uint32_t user, CgmDispatchRecord *r);
@@ -135,11 +160,65 @@ bool RTIP_MoreParams(const CgmDispatchRecord *r);
 int  RTIP_NextPartition(CgmDispatchRecord *r);
 int  RTIP_ReadBytes(CgmDispatchRecord *r, void *dst, size_t count, int reverse);
 int  RTIP_SkipBytes(CgmDispatchRecord *r, size_t count);
-int  RTIP_ReadInteger(CgmDispatchRecord *r, int kind, int32_t *v);
-int  RTIP_ReadUnsigned(CgmDispatchRecord *r, int kind, uint32_t *v);
+// The precision code (0..7: unsigned 8..32 bits, then signed 8..32 bits) of a kind.
+inline int RTIP_KindCode(const CgmInputContext *c, int kind)
+{
+    switch (kind) {
+    case RTI_K_COLOUR:       return int(c->colour_prec);
+    case RTI_K_COLOUR_INDEX: return int(c->colour_index_prec);
+    case RTI_K_INDEX:        return int(c->index_prec) + 4;
+    case RTI_K_ENUM:         return RTI_S16;
+    case RTI_K_INTEGER:      return int(c->integer_prec) + 4;
+    case RTI_K_VDC_INTEGER:  return int(c->vdc_integer_prec) + 4;
+    default:                 return kind;
+    }
+}
+// The bytes of a value of precision code `code`, most significant first, from
+// wherever they lie; 2014 for a code outside 0..7.
+int RTIP_ReadWordSlow(CgmDispatchRecord *r, int code, uint32_t *raw);
+inline int rtip_read_word(CgmDispatchRecord *r, int code, uint32_t *raw)
+{
+    CgmInputContext *c = rtip_cur();
+    uint32_t nb = uint32_t(code & 3) + 1;
+    if (code < 0 || code > 7 || r->remaining < nb || size_t(c->end - c->pos) < nb)
+        return RTIP_ReadWordSlow(r, code, raw);
+    // the usual case: the value lies whole in the partition and the window
+    const uint8_t *b = c->pos;
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < nb; i++)
+        v = v << 8 | b[i];
+    c->pos += nb;
+    r->remaining -= nb;
+    *raw = v;
+    return 0;
+}
+inline int RTIP_ReadInteger(CgmDispatchRecord *r, int kind, int32_t *v)
+{
+    *v = 0;
+    uint32_t raw;
+    int code = RTIP_KindCode(rtip_cur(), kind);
+    if (rtip_read_word(r, code, &raw))
+        return 1;
+    if (code >= 4) {
+        int bits = ((code & 3) + 1) * 8;
+        if (bits < 32 && (raw & (1u << (bits - 1))))
+            raw |= ~0u << bits;   // sign-extend from the value's width
+    }
+    *v = int32_t(raw);
+    return 0;
+}
+inline int RTIP_ReadUnsigned(CgmDispatchRecord *r, int kind, uint32_t *v)
+{
+    return rtip_read_word(r, RTIP_KindCode(rtip_cur(), kind), v);
+}
 int  RTIP_ReadReal(CgmDispatchRecord *r, int kind, double *v);
 int  RTIP_ReadVdc(CgmDispatchRecord *r, uint32_t vdc_type, CgmVdc *v);
 int  RTIP_ReadPoint(CgmDispatchRecord *r, CgmPoint *p);
+// Decodes up to most points in one pass over the bytes that both the current
+// partition and the window hold; answers how many. 0 when the next point
+// crosses a partition or window edge (or the precision is invalid): read that
+// one with RTIP_ReadPoint.
+size_t RTIP_ReadPointRun(CgmDispatchRecord *r, CgmPoint *pts, size_t most);
 int  RTIP_ReadColour(CgmDispatchRecord *r, uint32_t mode, CgmColour *c);
 // String bytes go into buf when they fit capacity, else into an own block that
 // is returned in *own (the caller frees it with RTIP_Free).
@@ -241,7 +320,17 @@ struct RtiParams {
     RtiText            t;       // clear text: the element's text
     bool               first;   // clear text: next parameter follows the keyword
 };
-void RTIP_ParamsBegin(RtiParams *p, CgmDispatchRecord *r);
+inline void RTIP_ParamsBegin(RtiParams *p, CgmDispatchRecord *r)
+{
+    p->r = r;
+    p->c = rtip_cur();
+    p->text = p->c->encoding == RTI_ENC_TEXT;
+    p->first = true;
+    if (p->text)
+        p->t = RTIP_TextAt(p->c);
+    else
+        p->t = RtiText{};
+}
 int  RTIP_ParamSep(RtiParams *p);    // clear text: white space or separator
 bool RTIP_ParamMore(RtiParams *p);   // more parameters before the element's end
 int  RTIP_ParamInt(RtiParams *p, int kind, int32_t *v);
@@ -284,4 +373,18 @@ int RTIP_Deliver(RtiParams *p, A... args)
 
 // Ends an element after its callback: the rest of a binary element is skipped,
 // clear text moves past the consumed text. Answers the decoder's result.
-int RTIP_Finish(RtiParams *p, int delivered);
+int RTIP_FinishSlow(RtiParams *p, int delivered);
+inline int RTIP_Finish(RtiParams *p, int delivered)
+{
+    CgmDispatchRecord *r = p->r;
+    CgmInputContext *c = p->c;
+    if (delivered == 0 && !p->text && !r->cont &&
+        r->remaining + r->pad <= size_t(c->end - c->pos)) {
+        // the usual case: the rest of a binary element lies in the window
+        c->pos += r->remaining + r->pad;
+        r->remaining = 0;
+        r->pad = 0;
+        return 0;
+    }
+    return RTIP_FinishSlow(p, delivered);
+}

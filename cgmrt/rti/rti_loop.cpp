@@ -8,11 +8,6 @@
 
 #include "rti_int.h"
 
-bool RTIP_DataExhausted(const CgmInputContext *c)
-{
-    return c->pos >= c->end && c->unread == 0;
-}
-
 int RTIP_RefillWindow(int *moved)
 {
     CgmInputContext *c = rtip_cur();
@@ -39,7 +34,7 @@ int RTIP_RefillWindow(int *moved)
     return 0;
 }
 
-int RTIP_EnsureBytes(size_t n, int *moved)
+int RTIP_EnsureBytesSlow(size_t n, int *moved)
 {
     CgmInputContext *c = rtip_cur();
     if (moved)
@@ -128,6 +123,12 @@ static int skip_raw(CgmInputContext *c, uint64_t n)
 int RTIP_FinishBinary(CgmDispatchRecord *r)
 {
     CgmInputContext *c = rtip_cur();
+    if (!r->cont && r->remaining + r->pad <= size_t(c->end - c->pos)) {
+        c->pos += r->remaining + r->pad;   // the usual case: the rest lies in the window
+        r->remaining = 0;
+        r->pad = 0;
+        return 0;
+    }
     for (;;) {
         if (skip_raw(c, uint64_t(r->remaining) + r->pad))
             return 1;
@@ -255,6 +256,24 @@ static int read_element_header(CgmInputContext *c, CgmDispatchRecord *r)
     *r = CgmDispatchRecord{};
     if (c->encoding == RTI_ENC_BINARY) {
         uint32_t len, cont;
+        if (c->end - c->pos >= 4) {
+            // the usual case: the whole header lies in the window
+            uint32_t w = uint32_t(c->pos[0]) << 8 | c->pos[1];
+            r->element = rtip_binary_index.index[w >> 12][(w >> 5) & 0x7F];
+            len = w & 31;
+            c->pos += 2;
+            if (len == 31) {
+                uint32_t w2 = uint32_t(c->pos[0]) << 8 | c->pos[1];
+                c->pos += 2;
+                len = w2 & 0x7FFF;
+                r->cont = w2 >> 15;
+            }
+            if (r->element == CGM_ENDMF)
+                len = r->cont = 0;
+            r->remaining = len;
+            r->pad = (len & 1) && !r->cont;
+            return 0;
+        }
         if (RTIP_ReadBinaryHeader(1, &r->element, &len, &cont))
             return 1;
         r->remaining = len;

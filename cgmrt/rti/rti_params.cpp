@@ -17,18 +17,6 @@ void *RTIP_ArenaTake(RtiArena *a, size_t bytes)
     return p;
 }
 
-void RTIP_ParamsBegin(RtiParams *p, CgmDispatchRecord *r)
-{
-    p->r = r;
-    p->c = rtip_cur();
-    p->text = p->c->encoding == RTI_ENC_TEXT;
-    p->first = true;
-    if (p->text)
-        p->t = RTIP_TextAt(p->c);
-    else
-        p->t = RtiText{};
-}
-
 int RTIP_ParamSep(RtiParams *p)
 {
     if (!p->text)
@@ -146,7 +134,7 @@ int RTIP_ParamEnd(RtiParams *p)
     return RTIP_ReadTerminator(&p->t) ? 0 : RTI_FAIL(RTI_E_SYNTAX);
 }
 
-int RTIP_Finish(RtiParams *p, int delivered)
+int RTIP_FinishSlow(RtiParams *p, int delivered)
 {
     if (delivered < 0)
         return 1;

@@ -4,6 +4,7 @@
 // only sets its code in NcLastError.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,25 @@ void *RTIP_Malloc(size_t n)
     return p;
 }
 
+void *RTIP_GrowList(const void *items, size_t bytes, size_t *room)
+{
+    size_t want = std::max(2 * bytes, 2 * RTI_SCRATCH_SIZE);
+    if (items != rti_state.list && rti_state.list_bytes >= want) {
+        memcpy(rti_state.list, items, bytes);
+        *room = rti_state.list_bytes;
+        return rti_state.list;
+    }
+    auto *block = static_cast<uint8_t *>(RTIP_Malloc(want));
+    if (!block)
+        return nullptr;
+    memcpy(block, items, bytes);
+    RTIP_Free(rti_state.list);
+    rti_state.list = block;
+    rti_state.list_bytes = want;
+    *room = want;
+    return block;
+}
+
 void RTIP_Free(void *p)
 {
     if (!p)
@@ -231,6 +251,7 @@ int RTI_Term()
     for (int i = 0; i < RTI_MAX_FILES; i++)
         close_input(i);
     RTIP_Free(rti_state.scratch);
+    RTIP_Free(rti_state.list);
     rti_state = RtiState{};
     return 0;
 }

@@ -39,25 +39,7 @@ const RtiDecoder handler_rows[CGM_ELEMENT_COUNT] = {
 #undef CGM_ELEMENT
 };
 
-// class (0..15) x id (0..127) -> element index; built on first use
-struct BinaryIndex {
-    uint8_t index[16][128];
-    BinaryIndex()
-    {
-        for (auto &row : index)
-            for (auto &v : row)
-                v = CGM_UNKNOWN;
-        // the first row with a class/id wins; walk backwards so it is written last
-        for (int i = CGM_ELEMENT_COUNT - 1; i >= 0; i--) {
-            const CgmKeywordRow &r = element_rows[i];
-            if (r.cls < 0 || i == CGM_UNKNOWN)
-                continue;
-            index[r.cls][r.id] = uint8_t(i);
-        }
-    }
-};
-
-uint32_t map_alternative(uint32_t i)
+constexpr uint32_t map_alternative(uint32_t i)
 {
     switch (i) {
     case CGM_SYMBOLLIST:  return CGM_SYMBOLLIBLIST;
@@ -66,6 +48,62 @@ uint32_t map_alternative(uint32_t i)
     default:              return i;
     }
 }
+
+// class (0..15) x id (0..127) -> element index, alternatives mapped
+constexpr RtiBinaryIndex build_binary_index()
+{
+    RtiBinaryIndex t{};
+    for (auto &row : t.index)
+        for (auto &v : row)
+            v = CGM_UNKNOWN;
+    // the first row with a class/id wins; walk backwards so it is written last
+    for (int i = CGM_ELEMENT_COUNT - 1; i >= 0; i--) {
+        const CgmKeywordRow &r = element_rows[i];
+        if (r.cls < 0 || i == CGM_UNKNOWN)
+            continue;
+        t.index[r.cls][r.id] = uint8_t(map_alternative(uint32_t(i)));
+    }
+    return t;
+}
+static_assert(CGM_ELEMENT_COUNT < 255);
+
+// Clear-text keywords by hash: open addressing over a power-of-two table.
+constexpr uint32_t keyword_hash(const char *s, size_t n)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ uint8_t(s[i])) * 16777619u;
+    return h;
+}
+
+struct KeywordIndex {
+    static constexpr uint32_t SIZE = 512;
+    uint8_t slot[SIZE];   // element index, or CGM_ELEMENT_COUNT for an empty slot
+    constexpr KeywordIndex() : slot{}
+    {
+        for (auto &v : slot)
+            v = CGM_ELEMENT_COUNT;
+        // the first row with a keyword wins; row 189 is an alternative binary code only
+        for (uint32_t i = 0; i < CGM_OBSAPSATTR; i++) {
+            const CgmKeywordRow &r = element_rows[i];
+            uint32_t h = keyword_hash(r.keyword, r.length) & (SIZE - 1);
+            while (slot[h] != CGM_ELEMENT_COUNT && !same(element_rows[slot[h]], r))
+                h = (h + 1) & (SIZE - 1);
+            if (slot[h] == CGM_ELEMENT_COUNT)
+                slot[h] = uint8_t(i);
+        }
+    }
+    static constexpr bool same(const CgmKeywordRow &a, const CgmKeywordRow &b)
+    {
+        if (a.length != b.length)
+            return false;
+        for (uint32_t i = 0; i < a.length; i++)
+            if (a.keyword[i] != b.keyword[i])
+                return false;
+        return true;
+    }
+};
+constexpr KeywordIndex keyword_index;
 
 const char *error_text(int code)
 {
@@ -96,22 +134,24 @@ const RtiDecoder *RTIP_HandlerTable()
     return handler_rows;
 }
 
+extern const RtiBinaryIndex rtip_binary_index = build_binary_index();
+
 uint32_t RTIP_LookupBinary(int cls, int id)
 {
-    static const BinaryIndex table;
     if (cls < 0 || cls > 15 || id < 0 || id > 127)
         return CGM_UNKNOWN;
-    return map_alternative(table.index[cls][id]);
+    return rtip_binary_index.index[cls][id];
 }
 
 uint32_t RTIP_LookupKeyword(const char *word, size_t n)
 {
-    for (uint32_t i = 0; i < CGM_ELEMENT_COUNT; i++) {
-        // row 189 is an alternative binary code only
-        if (i == CGM_OBSAPSATTR)
-            break;
+    uint32_t h = keyword_hash(word, n) & (KeywordIndex::SIZE - 1);
+    for (;;) {
+        uint32_t i = keyword_index.slot[h];
+        if (i == CGM_ELEMENT_COUNT)
+            return CGM_UNKNOWN;
         if (element_rows[i].length == n && memcmp(element_rows[i].keyword, word, n) == 0)
             return map_alternative(i);
+        h = (h + 1) & (KeywordIndex::SIZE - 1);
     }
-    return CGM_UNKNOWN;
 }

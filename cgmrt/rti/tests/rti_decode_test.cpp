@@ -127,19 +127,53 @@ std::vector<Bytes> split(const Bytes &b, size_t n)
 
 } // namespace
 
-TEST_F(RtiDecodeTest, PointListCapacity)
+TEST_F(RtiDecodeTest, PointListsOfAnyLength)
 {
-    struct Case { int points; int rc; int code; };
-    const Case cases[] = {{32767, 0, -1}, {32768, 1, RTI_E_CAPACITY}};
+    // lists past the scratch buffer and the 64 KB window, whole or in partitions
+    // whose edges cut points; every point arrives in order
+    struct Case { const char *name; int points; bool text; size_t piece; };
+    const Case cases[] = {
+        {"32767 points", 32767, false, 32760},
+        {"32768 points", 32768, false, 32760},
+        {"100000 points", 100000, false, 32758},
+        {"40000 points, clear text", 40000, true, 0},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.points);
+        SCOPED_TRACE(c.name);
         seen = Seen{};
-        Bytes list(size_t(c.points) * 4, 0x01);
-        Bytes file = BinCgm().begin().parts(4, 1, split(list, 32760)).end().b;
-        EXPECT_EQ(parse("cap", file, CGM_LINE, RTI_Callback(on_points)), c.rc);
-        EXPECT_EQ(NcLastError, c.code);
-        EXPECT_EQ(seen.points.size(), c.rc ? 0u : size_t(c.points));
+        auto x = [](int i) { return i % 30011; };
+        auto y = [](int i) { return -(i % 7919); };
+        int rc;
+        if (c.text) {
+            std::string t = "BEGMF 'x'; BEGPIC 'p'; BEGPICBODY; LINE";
+            for (int i = 0; i < c.points; i++)
+                t += (i % 8 ? " " : "\n ") + std::to_string(x(i)) + "," + std::to_string(y(i));
+            t += ";\nENDPIC; ENDMF;\n";
+            rc = parse("long.txt", t, CGM_LINE, RTI_Callback(on_points));
+        } else {
+            Bytes list;
+            for (int i = 0; i < c.points; i++)
+                for (int v : {x(i), y(i)})
+                    list.insert(list.end(), {uint8_t(uint32_t(v) >> 8), uint8_t(v)});
+            Bytes file = BinCgm().begin().parts(4, 1, split(list, c.piece)).end().b;
+            rc = parse("long", file, CGM_LINE, RTI_Callback(on_points));
+        }
+        ASSERT_EQ(rc, 0) << NcLastError;
+        ASSERT_EQ(seen.points.size(), size_t(c.points));
+        for (int i = 0; i < c.points; i++)
+            if (seen.points[size_t(i)].x.i != x(i) || seen.points[size_t(i)].y.i != y(i))
+                FAIL() << "point " << i;
     }
+}
+
+TEST_F(RtiDecodeTest, GdpCountIsReadNotReserved)
+{
+    // a count far beyond the points the element holds fails where the points end
+    Bytes params = cat({i16(1), i16(30000), i16(1), i16(2), i16(3), i16(4)});
+    Bytes file = BinCgm().begin().el(4, 10, params).end().b;
+    EXPECT_EQ(parse("gdp", file, CGM_GDP, result), 1);
+    EXPECT_EQ(NcLastError, RTI_E_PAST_ELEMENT);
+    EXPECT_TRUE(seen.events.empty());
 }
 
 TEST_F(RtiDecodeTest, WidthFollowsItsSizeMode)
@@ -437,28 +471,58 @@ TEST_F(RtiDecodeTest, ClearTextBitStreamLongerThanTheWindow)
 
 TEST_F(RtiDecodeTest, VdcInEveryPrecision)
 {
-    struct Case { const char *name; Bytes setup; Bytes value; int32_t i; double r; };
+    // each value as a CHARHEIGHT, and as every coordinate of a LINE whose points
+    // lie whole in one partition or cross partition edges
+    struct Case { const char *name; Bytes setup; Bytes value; bool real; int32_t i; double r; };
     const Case cases[] = {
-        {"16-bit integer (default)", {}, i16(-300), -300, 0},
-        {"8-bit integer", BinCgm().el(3, 1, i16(8)).b, {0x80}, -128, 0},
-        {"32-bit integer", BinCgm().el(3, 1, i16(32)).b, {0x80, 0, 0, 1}, INT32_MIN + 1, 0},
-        {"real, fixed 32 (default)", BinCgm().el(1, 3, i16(1)).b, {0x00, 0x02, 0x40, 0x00}, 0,
-         2.25},
+        {"16-bit integer (default)", {}, i16(-300), false, -300, 0},
+        {"8-bit integer", BinCgm().el(3, 1, i16(8)).b, {0x80}, false, -128, 0},
+        {"24-bit integer", BinCgm().el(3, 1, i16(24)).b, {0xFF, 0xFF, 0xFE}, false, -2, 0},
+        {"32-bit integer", BinCgm().el(3, 1, i16(32)).b, {0x80, 0, 0, 1}, false, INT32_MIN + 1,
+         0},
+        {"real, fixed 32 (default)", BinCgm().el(1, 3, i16(1)).b, {0x00, 0x02, 0x40, 0x00},
+         true, 0, 2.25},
         {"real, fixed 64", BinCgm().el(1, 3, i16(1)).el(3, 2, cat({i16(1), i16(32), i16(32)})).b,
-         {0xFF, 0xFF, 0xFF, 0xFE, 0x80, 0, 0, 0}, 0, -1.5},
+         {0xFF, 0xFF, 0xFF, 0xFE, 0x80, 0, 0, 0}, true, 0, -1.5},
+        {"real, IEEE single", BinCgm().el(1, 3, i16(1)).el(3, 2, cat({i16(0), i16(9), i16(23)})).b,
+         {0xC0, 0x20, 0x00, 0x00}, true, 0, -2.5},
+        {"real, IEEE single not a number",
+         BinCgm().el(1, 3, i16(1)).el(3, 2, cat({i16(0), i16(9), i16(23)})).b,
+         {0x7F, 0xC0, 0x00, 0x00}, true, 0, 0.0},
         {"real, IEEE double",
          BinCgm().el(1, 3, i16(1)).el(3, 2, cat({i16(0), i16(12), i16(52)})).b,
-         {0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}, 0, 3.141592653589793},
+         {0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}, true, 0, 3.141592653589793},
+    };
+    auto expect_value = [](const CgmVdc &v, const Case &c) {
+        if (c.real) {
+            EXPECT_DOUBLE_EQ(v.r, c.r);
+        } else {
+            EXPECT_EQ(v.i, c.i);
+            int32_t high;
+            memcpy(&high, reinterpret_cast<const uint8_t *>(&v) + 4, sizeof high);
+            EXPECT_EQ(high, 0);   // the slot's other bytes are 0
+        }
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         seen = Seen{};
         Bytes file = BinCgm().begin().raw(c.setup).el(5, 15, c.value).end().b;
         ASSERT_EQ(parse("vdc", file, CGM_CHARHEIGHT, RTI_Callback(on_vdc)), 0) << NcLastError;
-        if (c.r == 0) {
-            EXPECT_EQ(seen.vdc.i, c.i);
-        } else {
-            EXPECT_DOUBLE_EQ(seen.vdc.r, c.r);
+        expect_value(seen.vdc, c);
+
+        Bytes list;
+        for (int k = 0; k < 14; k++)
+            list = cat({list, c.value});
+        for (size_t piece : {list.size(), size_t(6)}) {
+            SCOPED_TRACE(piece);
+            seen = Seen{};
+            file = BinCgm().begin().raw(c.setup).parts(4, 1, split(list, piece)).end().b;
+            ASSERT_EQ(parse("line", file, CGM_LINE, RTI_Callback(on_points)), 0) << NcLastError;
+            ASSERT_EQ(seen.points.size(), 7u);
+            for (const CgmPoint &pt : seen.points) {
+                expect_value(pt.x, c);
+                expect_value(pt.y, c);
+            }
         }
     }
 }
