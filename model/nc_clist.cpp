@@ -2,6 +2,7 @@
 // form a ring (head->prev is the tail); an empty list has null head and
 // cursors. Items belong to the caller. Every list operation sets NcCListError.
 #include "nc_containers.h"
+#include "nc_dict_index.h"
 #include "nc_strings.h"
 
 #include <cstdlib>
@@ -209,6 +210,7 @@ static NcDictEntry *append_entry(NcDictionary *dict, const char *name, void *val
         return nullptr;
     }
     dict->last = e;
+    NC_DictIndexAdd(dict, dict->entries->head->prev);
     return e;
 }
 
@@ -226,17 +228,31 @@ NcDictEntry *NC_DictFind(NcDictionary *dict, const char *name)
 {
     if (!dict || !dict->entries || !name || !dict->entries->head)
         return nullptr;
-    NcCListNode *n = dict->entries->head;
-    do {
-        NcDictEntry *e = (NcDictEntry *)n->item;
-        if (strcmp(e->name, name) == 0) {
-            dict->entries->cursor[0] = n;
-            dict->last = e;
-            return e;
+    bool indexed;
+    NcCListNode *n = NC_DictIndexFindName(dict, name, &indexed);
+    if (!indexed) {
+        for (n = dict->entries->head; strcmp(((NcDictEntry *)n->item)->name, name) != 0;) {
+            n = n->next;
+            if (n == dict->entries->head)
+                return nullptr;
         }
-        n = n->next;
-    } while (n != dict->entries->head);
-    return nullptr;
+    }
+    if (!n)
+        return nullptr;
+    dict->entries->cursor[0] = n;
+    dict->last = (NcDictEntry *)n->item;
+    return dict->last;
+}
+
+int NC_DictRename(NcDictionary *dict, NcDictEntry *entry, const char *name)
+{
+    char *copy = NC_StrDup(name);
+    if (!copy)
+        return 1;
+    free(entry->name);
+    entry->name = copy;
+    NC_DictIndexDropNames(dict);
+    return 0;
 }
 
 static bool value_matches(void *value, const void *key, int (*match)(void *, const void *))
@@ -261,6 +277,29 @@ NcDictEntry *NC_DictFindMatch(NcDictionary *dict, const void *key,
         n = n->next;
     } while (n != dict->entries->head);
     return nullptr;
+}
+
+NcDictEntry *NC_DictFindHashed(NcDictionary *dict, const void *key, uint64_t key_hash,
+                               int (*match)(void *value, const void *key),
+                               uint64_t (*value_hash)(const void *value))
+{
+    if (!dict || !dict->entries || !dict->entries->head)
+        return nullptr;
+    if (dict->last && value_matches(dict->last->value, key, match))
+        return dict->last;
+    bool indexed;
+    NcCListNode *n = NC_DictIndexFindValue(dict, key, key_hash, match, value_hash, &indexed);
+    if (!indexed)
+        return NC_DictFindMatch(dict, key, match);
+    if (n)
+        dict->last = (NcDictEntry *)n->item;
+    return n ? dict->last : nullptr;
+}
+
+void NC_DictValueChanged(NcDictionary *dict)
+{
+    if (dict)
+        NC_DictIndexDropValues(dict);
 }
 
 int NC_DictForEach(NcDictionary *dict, int (*fn)(void *value, void *data), void *data)
@@ -330,6 +369,7 @@ void NC_DictDestroy(NcDictionary *dict, NcDictFreeFn free_value, void *arg)
     DestroyCtx ctx = {free_value, arg};
     if (dict->entries)
         NC_CListDestroyWith(&dict->entries, destroy_entry, &ctx);
+    NC_DictIndexFree(dict);
     free(dict);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // ---- Circular list ----------------------------------------------------------
 // Every operation sets NcCListError. Items are owned by the caller.
@@ -55,14 +56,17 @@ void *NC_CListItem(const NcCList *list, int cursor);
 // Entries keep insertion order; names are unique, compared exactly.
 
 struct NcDictEntry {
-    char *name;              // owned
+    char *name;              // owned; changed only through NC_DictRename
     void *value;             // owned by the caller unless a free function is given to destroy
 };
+
+struct NcDictIndex;
 
 struct NcDictionary {
     NcCList     *entries;    // owned; items are NcDictEntry*
     void        *spare;
     NcDictEntry *last;       // last entry added or found
+    NcDictIndex *index;      // owned: hashes by name and by value, built when searches need them
 };
 
 typedef void *(*NcDictCopyFn)(const char *name, void *value, void *arg);
@@ -73,6 +77,15 @@ NcDictEntry  *NC_DictAdd(NcDictionary *dict, const char *name, void *value);
 NcDictEntry  *NC_DictFind(NcDictionary *dict, const char *name);
 NcDictEntry  *NC_DictFindMatch(NcDictionary *dict, const void *key,
                                int (*match)(void *value, const void *key));
+// NC_DictFindMatch through a hash of the values: value_hash(v) must equal
+// key_hash for every value v that matches key. The same answer, without a walk.
+NcDictEntry  *NC_DictFindHashed(NcDictionary *dict, const void *key, uint64_t key_hash,
+                                int (*match)(void *value, const void *key),
+                                uint64_t (*value_hash)(const void *value));
+// Tells the dictionary that what value_hash draws from an entry's value changed.
+void          NC_DictValueChanged(NcDictionary *dict);
+// Gives an entry a new name (copied); 0, or 1 when memory fails (the old name is kept).
+int           NC_DictRename(NcDictionary *dict, NcDictEntry *entry, const char *name);
 int           NC_DictForEach(NcDictionary *dict, int (*fn)(void *value, void *data), void *data);
 NcDictionary *NC_DictCopy(NcDictionary *dict, NcDictCopyFn copy, NcDictFreeFn free_value,
                           void *arg);

@@ -35,12 +35,9 @@ static int rename_entry(DidNamedTable *table, const char **name_word, const void
     NcDictEntry *other = NC_DictFind(table, name);
     if (other && other != e)
         return 0;
-    char *copy = NC_StrDup(name);
-    if (!copy)
+    if (NC_DictRename(table, e, name))
         return 0;
-    std::free(e->name);
-    e->name = copy;
-    *name_word = copy;
+    *name_word = e->name;
     return 1;
 }
 
@@ -197,12 +194,26 @@ static int same_components(void *value, const void *key)
     return v->red == k[0] && v->green == k[1] && v->blue == k[2];
 }
 
+static uint64_t components_hash(int32_t red, int32_t green, int32_t blue)
+{
+    return uint64_t(uint32_t(red)) * 0x9E3779B1u ^ uint64_t(uint32_t(green)) << 21 ^
+           uint64_t(uint32_t(blue)) << 42 ^ uint64_t(uint32_t(blue)) >> 22;
+}
+
+static uint64_t value_components_hash(const void *value)
+{
+    auto *v = static_cast<const DidNamedColor *>(value);
+    return components_hash(v->red, v->green, v->blue);
+}
+
 int DID_FindColorByValue(DidNamedTable *table, int red, int green, int blue, DidNamedColor **out)
 {
     if (!table || !out)
         return 0;
     const int32_t key[3] = {red, green, blue};
-    return found_value(NC_DictFindMatch(table, key, same_components), out);
+    return found_value(NC_DictFindHashed(table, key, components_hash(red, green, blue),
+                                         same_components, value_components_hash),
+                       out);
 }
 
 int DID_ColorNameOfValue(DidNamedTable *table, const int32_t rgb[3], char **out)
@@ -271,6 +282,7 @@ int DID_SetColorValue(DidNamedTable *table, DidNamedColor *value, int red, int g
     value->red = red;
     value->green = green;
     value->blue = blue;
+    NC_DictValueChanged(table);
     return 1;
 }
 

@@ -201,6 +201,80 @@ TEST(NcDictionary, AddFindCopyDestroy)
     EXPECT_EQ(NC_DictCount(nullptr), -1);
 }
 
+namespace {
+
+// Values of the hashed-search tests: a key of two numbers.
+struct Pair {
+    int a, b;
+};
+int same_pair(void *v, const void *k)
+{
+    auto *x = static_cast<const Pair *>(v), *y = static_cast<const Pair *>(k);
+    return x->a == y->a && x->b == y->b;
+}
+uint64_t pair_hash(const Pair &p) { return uint64_t(uint32_t(p.a)) << 32 | uint32_t(p.b); }
+uint64_t value_pair_hash(const void *v) { return pair_hash(*static_cast<const Pair *>(v)); }
+
+} // namespace
+
+TEST(NcDictionary, LargeDictionariesAnswerAsAWalk)
+{
+    // past the size where searches go through hashes: the same entries as a walk
+    // from the head, also after entries are added, renamed or their values change
+    const int n = 3000;
+    std::vector<Pair> values(n);
+    NcDictionary *d = NC_DictCreate();
+    for (int i = 0; i < n; i++) {
+        values[size_t(i)] = Pair{i % 100, i % 7};   // keys repeat: the first in order wins
+        ASSERT_NE(NC_DictAdd(d, ("n" + std::to_string(i)).c_str(), &values[size_t(i)]), nullptr);
+        if (i == n / 2) {   // searches from here on build the indexes, adds follow them
+            ASSERT_NE(NC_DictFind(d, "n0"), nullptr);
+            Pair k{0, 0};
+            ASSERT_NE(NC_DictFindHashed(d, &k, pair_hash(k), same_pair, value_pair_hash),
+                      nullptr);
+        }
+    }
+    for (int i = 0; i < n; i += 37) {
+        std::string name = "n" + std::to_string(i);
+        NcDictEntry *e = NC_DictFind(d, name.c_str());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->value, &values[size_t(i)]);
+        EXPECT_EQ(NC_CListItem(d->entries, 0), e);   // cursor 0 on the entry found
+        EXPECT_EQ(d->last, e);
+    }
+    EXPECT_EQ(NC_DictFind(d, "n3000"), nullptr);
+    EXPECT_EQ(NC_DictAdd(d, "n2999", nullptr), nullptr);   // still refused
+
+    auto hashed = [&](Pair k) {
+        return NC_DictFindHashed(d, &k, pair_hash(k), same_pair, value_pair_hash);
+    };
+    auto walked = [&](Pair k) { return NC_DictFindMatch(d, &k, same_pair); };
+    for (Pair k : {Pair{5, 5}, Pair{99, 1}, Pair{3, 4}, Pair{1, 0}, Pair{100, 0}}) {
+        SCOPED_TRACE(std::to_string(k.a) + "," + std::to_string(k.b));
+        d->last = nullptr;
+        NcDictEntry *w = walked(k);
+        d->last = nullptr;
+        EXPECT_EQ(hashed(k), w);
+    }
+    // the last entry found is tried first, as the walk does
+    d->last = NC_DictFind(d, "n2105");   // values {5, 5}, not the first of them
+    EXPECT_EQ(hashed(Pair{5, 5}), d->last);
+
+    // a value whose key changed is found by its new key
+    values[2999] = Pair{500, 500};
+    NC_DictValueChanged(d);
+    d->last = nullptr;
+    ASSERT_NE(hashed(Pair{500, 500}), nullptr);
+    EXPECT_EQ(hashed(Pair{500, 500})->value, &values[2999]);
+
+    // a renamed entry is found by its new name only
+    NcDictEntry *e = NC_DictFind(d, "n17");
+    ASSERT_EQ(NC_DictRename(d, e, "renamed"), 0);
+    EXPECT_EQ(NC_DictFind(d, "renamed"), e);
+    EXPECT_EQ(NC_DictFind(d, "n17"), nullptr);
+    NC_DictDestroy(d, nullptr, nullptr);
+}
+
 TEST(NcDictionary, FindMatchWithoutFunctionComparesValues)
 {
     NcDictionary *d = NC_DictCreate();
