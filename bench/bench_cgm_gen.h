@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,25 +76,37 @@ struct Generated {
     }
 };
 
+// Makes the temporary folder and starts a metafile named file in it: the
+// metafile and picture headers, with direct colour when asked, up to BEGIN
+// PICTURE BODY. False when the folder or the file cannot be made.
+inline bool start(Generated &out, Writer &w, const char *file, bool direct_colour)
+{
+    char tmpl[] = "/tmp/ngk_bench_XXXXXX";
+    if (!mkdtemp(tmpl))
+        return false;
+    out.dir = tmpl;
+    out.path = out.dir + "/" + file;
+    w.f = fopen(out.path.c_str(), "wb");
+    if (!w.f)
+        return false;
+    w.element(0, 1, w.name("bench"));
+    w.element(1, 1, {0, 4});
+    w.element(1, 2, w.name("ProfileId:Vectoview"));
+    w.element(0, 3, w.name("Bench:type:base"));
+    if (direct_colour)
+        w.element(2, 2, {0, 1});                                // COLOUR SELECTION MODE
+    w.element(2, 6, {0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF});
+    w.element(0, 4, {});
+    return true;
+}
+
 inline const Generated &generated()
 {
     static const Generated g = [] {
         Generated out;
-        char tmpl[] = "/tmp/ngk_bench_XXXXXX";
-        if (!mkdtemp(tmpl))
-            return out;
-        out.dir = tmpl;
-        out.path = out.dir + "/generated.cgm";
         Writer w;
-        w.f = fopen(out.path.c_str(), "wb");
-        if (!w.f)
+        if (!start(out, w, "generated.cgm", false))
             return out;
-        w.element(0, 1, w.name("bench"));
-        w.element(1, 1, {0, 4});
-        w.element(1, 2, w.name("ProfileId:Vectoview"));
-        w.element(0, 3, w.name("Bench:type:base"));
-        w.element(2, 6, {0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF});
-        w.element(0, 4, {});
         unsigned seed = 12345;
         auto next = [&seed] { return int((seed = seed * 1103515245u + 12345u) >> 17) & 0x7FFF; };
         std::vector<uint8_t> p;
@@ -126,6 +139,54 @@ inline const Generated &generated()
         return out;
     }();
     return g;
+}
+
+// A file of 87,000 lines of 12 points, each line with a direct colour taken
+// in turn from `distinct` colours: files of the same size for any count.
+// False when it cannot be written.
+inline bool write_colour_file(Generated &out, int distinct)
+{
+    Writer w;
+    if (!start(out, w, "colours.cgm", true))
+        return false;
+    unsigned seed = 54321;
+    auto next = [&seed] { return int((seed = seed * 1103515245u + 12345u) >> 17) & 0x7FFF; };
+    std::vector<uint8_t> p;
+    for (int i = 0; i < 87000; i++) {
+        int k = i % distinct;
+        w.element(5, 4, {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16)});   // LINE COLOUR
+        p.clear();
+        for (int j = 0; j < 24; j++)
+            w.put16(p, next());
+        w.element(4, 1, p);                                     // LINE, 12 points
+    }
+    out.bytes = w.finish();
+    return true;
+}
+
+// Resident memory of the process (Linux): now, and its peak since the last reset.
+inline size_t status_kb(const char *field)
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    char line[256];
+    size_t kb = 0, n = strlen(field);
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, field, n) == 0)
+            kb = size_t(strtoull(line + n, nullptr, 10));
+    if (f)
+        fclose(f);
+    return kb;
+}
+inline size_t resident_bytes() { return status_kb("VmRSS:") * 1024; }
+inline size_t peak_resident_bytes() { return status_kb("VmHWM:") * 1024; }
+// Starts a new peak at the current resident size; false when the system refuses.
+inline bool reset_peak()
+{
+    FILE *f = fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    bool ok = fputs("5", f) >= 0;
+    return fclose(f) == 0 && ok;
 }
 
 } // namespace bench_cgm

@@ -1,8 +1,10 @@
 // Opening a drawing into a core window: open, fit and one draw pass, of the
 // largest corpus file (skipped when the corpus is absent) and of a generated
-// binary metafile of about 50 MB (the import benchmark's generator).
+// binary metafile of about 50 MB (the import benchmark's generator), with the
+// peak resident memory of each pass over the file's size (peak_x_file).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +41,13 @@ std::string largest_corpus_file()
     return best;
 }
 
+uintmax_t file_size(const std::string &path)
+{
+    std::error_code ec;
+    uintmax_t n = std::filesystem::file_size(path, ec);
+    return ec || n == 0 ? 1 : n;
+}
+
 void open_fit_draw(benchmark::State &state, const std::string &path)
 {
     if (path.empty()) {
@@ -47,7 +56,11 @@ void open_fit_draw(benchmark::State &state, const std::string &path)
     }
     NI_Init(NI_MODE_DEFAULT, 0);
     NC_SetDefaultPreferences();
+    double peak_ratio = 0;
     for (auto _ : state) {
+        malloc_trim(0);   // what earlier passes freed is not counted as resident
+        size_t resident = bench_cgm::resident_bytes();
+        bool peak_known = bench_cgm::reset_peak();
         NiWindow *w = nullptr;
         NI_CreateWindow(&w);
         NcWindowRecord *record = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
@@ -64,6 +77,11 @@ void open_fit_draw(benchmark::State &state, const std::string &path)
             break;
         }
         NI_DrawObject(device, w, 0, 0, 0, nullptr, 0);
+        if (peak_known) {
+            double peak = double(bench_cgm::peak_resident_bytes()) - double(resident);
+            if (peak > peak_ratio * double(file_size(path)))
+                peak_ratio = peak / double(file_size(path));
+        }
         NC_FreeWindowSheetRecords(w);
         NI_SetWindowUserData(w, nullptr);
         NI_DestroyWindow(w);
@@ -73,6 +91,8 @@ void open_fit_draw(benchmark::State &state, const std::string &path)
     }
     NC_FreeCoreState();
     NI_Term();
+    state.counters["peak_x_file"] = peak_ratio;   // peak resident memory over the file size
+    state.counters["MB"] = double(file_size(path)) / 1e6;
 }
 
 void BM_OpenLargestCorpusFile(benchmark::State &state)

@@ -43,8 +43,7 @@ struct TempDir {
     }
     ~TempDir()
     {
-        for (const char *f : {"/binary.cgm", "/text.cgm"})
-            remove((dir + f).c_str());
+        remove((dir + "/text.cgm").c_str());
         rmdir(dir.c_str());
     }
 };
@@ -63,18 +62,11 @@ int next_coordinate(unsigned &seed)
 // 20-point polygon and a text.
 const Input &generated_binary()
 {
+    static bench_cgm::Generated file;
     static const Input in = [] {
-        Input out;
         bench_cgm::Writer w;
-        out.path = temp().dir + "/binary.cgm";
-        w.f = fopen(out.path.c_str(), "wb");
-        if (!w.f)
-            return out;
-        w.element(0, 1, w.name("bench"));
-        w.element(1, 1, {0, 1});
-        w.element(0, 3, w.name("picture"));
-        w.element(2, 6, {0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF});
-        w.element(0, 4, {});
+        if (!bench_cgm::start(file, w, "binary.cgm", false))
+            return Input{};
         unsigned seed = 12345;
         std::vector<uint8_t> p;
         while (w.bytes + w.b.size() < (50u << 20)) {
@@ -100,8 +92,7 @@ const Input &generated_binary()
                 w.element(4, 4, p);
             }
         }
-        out.bytes = w.finish();
-        return out;
+        return Input{file.path, w.finish()};
     }();
     return in;
 }

@@ -37,18 +37,21 @@ static void unlink_chunk(Pool *pool, Chunk *c)
 // ---- Block pool -----------------------------------------------------------------
 
 struct PoolBlock {           // header in front of each user area
-    PoolBlock *next;         // free-list links
+    PoolBlock *next;         // free-list links; both point at the block while it is out
     PoolBlock *prev;
     PoolChunk *chunk;
-    size_t     in_use;       // 1 while handed out; keeps the user area 8-aligned
 };
 
+// A chunk's blocks are zero from their allocation until first handed out: the
+// blocks past `fresh` join the free list only as they are taken, so a new
+// chunk costs no pass over its blocks and a fresh block needs no clearing.
 struct PoolChunk {
     BlockPool *pool;
-    char      *blocks;       // owned: blocks_per_chunk * (header + block size)
-    PoolBlock *free_head;
+    char      *blocks;       // owned: blocks_per_chunk * (header + block size), zeroed
+    PoolBlock *free_head;    // blocks given back
     PoolBlock *free_tail;
-    int        free_count;
+    int        free_count;   // given back plus never handed out
+    int        fresh;        // blocks handed out at least once, from the start
     PoolChunk *next;
     PoolChunk *prev;
 };
@@ -85,22 +88,14 @@ static PoolChunk *new_chunk(BlockPool *pool)
         return nullptr;
     }
     c->pool = pool;
-    for (int i = 0; i < pool->blocks_per_chunk; i++) {
-        PoolBlock *b = (PoolBlock *)(c->blocks + (size_t)i * stride(pool));
-        b->chunk = c;
-        b->prev = c->free_tail;
-        if (c->free_tail)
-            c->free_tail->next = b;
-        else
-            c->free_head = b;
-        c->free_tail = b;
-    }
     c->free_count = pool->blocks_per_chunk;
     append_chunk(pool, c);
     return c;
 }
 
-int POOL_Alloc(BlockPool *pool, void **out)
+// Takes a block as the free list in address order would give it: a block given
+// back first, else the next never-used one; *zero says its user area is zero.
+static int take_block(BlockPool *pool, void **out, bool *zero)
 {
     if (!out)
         return 1;
@@ -113,23 +108,37 @@ int POOL_Alloc(BlockPool *pool, void **out)
     if (!c && !(c = new_chunk(pool)))
         return 1;
     PoolBlock *b = c->free_head;
-    c->free_head = b->next;
-    if (c->free_head)
-        c->free_head->prev = nullptr;
-    else
-        c->free_tail = nullptr;
+    if (b) {
+        c->free_head = b->next;
+        if (c->free_head)
+            c->free_head->prev = nullptr;
+        else
+            c->free_tail = nullptr;
+        *zero = false;
+    } else {
+        b = (PoolBlock *)(c->blocks + (size_t)c->fresh++ * stride(pool));
+        b->chunk = c;
+        *zero = true;
+    }
     c->free_count--;
-    b->next = b->prev = nullptr;
-    b->in_use = 1;
+    b->next = b->prev = b;
     *out = b + 1;
     return 0;
 }
 
+int POOL_Alloc(BlockPool *pool, void **out)
+{
+    bool zero;
+    return take_block(pool, out, &zero);
+}
+
 int POOL_AllocZero(BlockPool *pool, void **out)
 {
-    if (POOL_Alloc(pool, out) != 0)
+    bool zero;
+    if (take_block(pool, out, &zero) != 0)
         return 1;
-    memset(*out, 0, pool->block_size);
+    if (!zero)
+        memset(*out, 0, pool->block_size);
     return 0;
 }
 
@@ -139,9 +148,8 @@ void POOL_Free(BlockPool *pool, void *block)
         return;
     PoolBlock *b = (PoolBlock *)block - 1;
     PoolChunk *c = b->chunk;
-    if (!c || c->pool != pool || !b->in_use)
+    if (!c || c->pool != pool || b->next != b)
         return;   // not ours, or already back: ignore rather than corrupt the lists
-    b->in_use = 0;
     b->prev = nullptr;
     b->next = c->free_head;
     if (c->free_head)

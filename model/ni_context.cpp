@@ -47,6 +47,7 @@ static void teardown()
     }
     REFPOOL_Destroy(c->refpool);
     POOL_Destroy(c->objpool);
+    POOL_Destroy(c->hotspot_pool);
     free(c->select_color_name);
     *c = NiContext{};
     ni_ctx = nullptr;
@@ -71,8 +72,9 @@ int NI_Init(int mode, int load_startup)
     ni_ctx = &ni_context_record;
     NiContext *c = ni_ctx;
 
-    size_t record = sizeof(NiObject) > sizeof(NiHotspot) ? sizeof(NiObject) : sizeof(NiHotspot);
-    if (POOL_Create(&c->objpool, NI_POOL_CHUNK, record) != 0 ||
+    // graphic objects are many and hotspots few: each pool's blocks fit its records
+    if (POOL_Create(&c->objpool, NI_POOL_CHUNK, sizeof(NiObject)) != 0 ||
+        POOL_Create(&c->hotspot_pool, NI_POOL_HOTSPOT_CHUNK, sizeof(NiHotspot)) != 0 ||
         REFPOOL_Create(&c->refpool, NI_POOL_CHUNK) != 0) {
         teardown();
         return 1;

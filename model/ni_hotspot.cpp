@@ -28,7 +28,7 @@ int NI_CreateHotspot(NiSheet *sheet, const char *name, NiHotspot **out)
     if (name && !NC_NarrowToWide(&wide, name))
         return ni_fail(NI_E_NO_MEMORY);
     NiObject *o = nullptr;
-    if (NI_NewObjectRecord(&o, ni_ctx->refpool, ni_ctx->objpool, NI_KIND_HOTSPOT) != 0) {
+    if (NI_NewObjectRecord(&o, ni_ctx->refpool, ni_ctx->hotspot_pool, NI_KIND_HOTSPOT) != 0) {
         free(wide);
         return 1;
     }

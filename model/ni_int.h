@@ -15,6 +15,7 @@ struct NiContext {
     NiSheet         *profile_sheet;      // owned; the loaded default profile sheet
     RefHandlePool   *refpool;            // owned; 1024 handles per chunk
     BlockPool       *objpool;            // owned; 1024 object records per chunk
+    BlockPool       *hotspot_pool;       // owned; hotspot records, larger than the others
     uint32_t         last_error;         // NiError of the last operation
     void           (*object_hook)(uintptr_t client);
     uint32_t         selection_display;  // 0x800: display 2, else 0x80: display 1, else 0
@@ -32,7 +33,7 @@ struct NiContext {
 // The context while one exists, else null. Defined in ni_context.cpp only.
 extern NiContext *ni_ctx;
 
-enum { NI_POOL_CHUNK = 1024 };
+enum { NI_POOL_CHUNK = 1024, NI_POOL_HOTSPOT_CHUNK = 64 };
 
 // Sets the last error (when a context exists) and returns 1, the failure result.
 int ni_fail(uint32_t code);

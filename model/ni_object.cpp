@@ -21,7 +21,8 @@ int NI_NewObjectRecord(NiObject **out, RefHandlePool *refs, BlockPool *pool, uin
         return 1;
     *out = nullptr;
     void *block = nullptr;
-    if (!pool || POOL_AllocZero(pool, &block) != 0)
+    size_t need = kind == NI_KIND_HOTSPOT ? sizeof(NiHotspot) : sizeof(NiObject);
+    if (!pool || pool->block_size < need || POOL_AllocZero(pool, &block) != 0)
         return ni_fail(NI_E_NO_MEMORY);
     NiObject *o = (NiObject *)block;
     o->pool = pool;

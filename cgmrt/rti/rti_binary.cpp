@@ -226,15 +226,18 @@ inline CgmVdc coordinate(const uint8_t *b)
     } else if constexpr (F == PF_FX64) {
         return real_vdc(int32_t(be32(b)) + be32(b + 4) / 4294967296.0);
     } else if constexpr (F == PF_F32) {
+        // an all-ones exponent is an infinity or not a number: 0.0 then
         uint32_t bits = be32(b);
+        bits = (bits & 0x7F800000u) == 0x7F800000u ? 0 : bits;
         float f;
         memcpy(&f, &bits, sizeof f);
-        return real_vdc(finite_or_zero(double(f)));
+        return real_vdc(double(f));
     } else {
         uint64_t bits = uint64_t(be32(b)) << 32 | be32(b + 4);
+        bits = (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull ? 0 : bits;
         double d;
         memcpy(&d, &bits, sizeof d);
-        return real_vdc(finite_or_zero(d));
+        return real_vdc(d);
     }
 }
 

@@ -102,14 +102,16 @@ int read_points(RtiParams *p, GrowList<CgmPoint> *l, uint32_t most = MAX_ITEMS)
             return 0;
         if (l->reserve(p))
             return 1;
-        if (!p->text) {
-            // as many whole points as the partition and the window hold, in one pass
-            size_t want = std::min<size_t>(l->room, most) - l->count;
-            size_t got = RTIP_ReadPointRun(p->r, l->items + l->count, want);
-            l->count += uint32_t(got);
-            if (got)
-                continue;
-        }
+        // as many points as can be read in one pass: binary, those that lie
+        // whole in the partition and the window; clear text, plainly written ones
+        size_t want = std::min<size_t>(l->room, most) - l->count, got = 0;
+        if (!p->text)
+            got = RTIP_ReadPointRun(p->r, l->items + l->count, want);
+        else if (!p->first && p->c->vdc_type == 0)
+            got = RTIP_ReadIntegerPointRun(&p->t, l->items + l->count, want);
+        l->count += uint32_t(got);
+        if (got)
+            continue;
         if (RTIP_ParamPoint(p, &l->items[l->count]))
             return 1;
         l->count++;

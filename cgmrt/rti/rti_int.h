@@ -271,6 +271,10 @@ int  RTIP_ReadRealToken(RtiText *t, double *v);
 int  RTIP_ReadVdcToken(RtiText *t, uint32_t vdc_type, CgmVdc *v);
 int  RTIP_ReadVdcPair(RtiText *t, uint32_t vdc_type, CgmVdc *a, CgmVdc *b);
 int  RTIP_ReadPointToken(RtiText *t, uint32_t vdc_type, CgmPoint *p);
+// Integer VDC: up to most points, each after a separator, read in one pass
+// while they are written plainly (blanks, a comma, decimal digits); answers how
+// many. 0 when the next item is anything else: read it with the readers above.
+size_t RTIP_ReadIntegerPointRun(RtiText *t, CgmPoint *pts, size_t most);
 int  RTIP_ReadColourToken(RtiText *t, uint32_t mode, CgmColour *c);
 int  RTIP_ReadThreeIntegers(RtiText *t, int32_t v[3]);
 // Copies the string into buf (capacity bytes); answers 0 also when it does not fit.

@@ -23,6 +23,18 @@ inline void set_end(RtiText *t)
     t->at_end = t->pos >= t->len;
 }
 
+// Characters that separate tokens like blanks: blanks, line ends and parentheses.
+constexpr struct WhiteSpace {
+    bool is[256]{};
+    constexpr WhiteSpace()
+    {
+        const char blanks[] = " \t\r\n\v\f()";
+        for (const char *p = blanks; *p; p++)
+            is[static_cast<unsigned char>(*p)] = true;
+    }
+    constexpr bool operator[](int ch) const { return is[ch]; }
+} white_space;
+
 int upper(int ch)
 {
     return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
@@ -76,8 +88,7 @@ bool RTIP_IsIdentifierChar(int ch)
 
 bool RTIP_IsWhiteSpace(int ch)
 {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f' ||
-           ch == '(' || ch == ')';
+    return ch >= 0 && ch < 256 && white_space[ch];
 }
 
 bool RTIP_IsHexDigit(int ch)
@@ -128,7 +139,8 @@ int RTIP_SkipComment(RtiText *t)
 void RTIP_SkipWhiteSpace(RtiText *t)
 {
     for (;;) {
-        while (t->pos < t->len && RTIP_IsWhiteSpace(peek(t)))
+        const unsigned char *s = reinterpret_cast<const unsigned char *>(t->s);
+        while (t->pos < t->len && white_space[s[t->pos]])
             t->pos++;
         if (peek(t) != '%' || !RTIP_SkipComment(t))
             break;
@@ -304,20 +316,20 @@ int RTIP_ReadDigits(RtiText *t, long *v)
     if (!is_digit(peek(t)))
         return 0;
     long value = 0;
-    while (t->pos < t->len) {
-        int ch = peek(t);
-        if (ch == '_' || ch == '$') {
-            t->pos++;
-            continue;
-        }
-        if (!is_digit(ch))
+    size_t p = t->pos;
+    for (; p < t->len; p++) {
+        unsigned d = static_cast<unsigned char>(t->s[p]) - unsigned('0');
+        if (d > 9) {
+            if (t->s[p] == '_' || t->s[p] == '$')
+                continue;
             break;
-        t->pos++;
+        }
         if (value <= (LONG_MAX - 9) / 10)   // saturates instead of overflowing
-            value = value * 10 + (ch - '0');
+            value = value * 10 + long(d);
         else
             value = LONG_MAX;
     }
+    t->pos = p;
     *v = value;
     set_end(t);
     return 1;
@@ -401,14 +413,28 @@ int RTIP_ReadBasedInteger(RtiText *t, long *v)
 
 int RTIP_ReadIntegerToken(RtiText *t, int32_t *v)
 {
+    // one pass over sign and digits: a based integer when a radix and "#" follow
+    size_t start = t->pos;
+    int sign;
     long value;
     *v = 0;
-    if (RTIP_ReadBasedInteger(t, &value)) {
-        *v = int32_t(uint32_t(value));   // based digits fill 32 bits
-        return 1;
-    }
-    if (!RTIP_ReadDecimalInteger(t, &value))
+    if (!RTIP_ReadSign(t, &sign) || !RTIP_ReadDigits(t, &value)) {
+        t->pos = start;
         return 0;
+    }
+    if (peek(t) == '#' && value >= 2 && value <= 16) {
+        size_t digits_end = t->pos;
+        t->pos++;
+        char digits[RTI_TOKEN_SIZE];
+        size_t n;
+        if (RTIP_ReadHexDigits(t, digits, &n)) {
+            long based = sign * long(RTIP_ConvertRadix(digits, n, int(value)));
+            *v = int32_t(uint32_t(based));   // based digits fill 32 bits
+            return 1;
+        }
+        t->pos = digits_end;   // no digits after "#": the decimal integer before it
+    }
+    value *= sign;
     *v = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
     return 1;
 }
@@ -624,6 +650,77 @@ int RTIP_ReadPointToken(RtiText *t, uint32_t vdc_type, CgmPoint *p)
     }
     t->pos = start;
     return 0;
+}
+
+namespace {
+
+// The text from a read point, -1 past its end.
+struct Cursor {
+    const unsigned char *s;
+    size_t p, len;
+    int at() const { return p < len ? s[p] : -1; }
+};
+
+bool plain_blank(int ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f';
+}
+
+// A separator of plain blanks and at most one comma; false when it holds
+// anything else or nothing.
+bool plain_separator(Cursor &c)
+{
+    size_t start = c.p;
+    while (plain_blank(c.at()))
+        c.p++;
+    if (c.at() == ',') {
+        c.p++;
+        while (plain_blank(c.at()))
+            c.p++;
+    }
+    return c.p > start;
+}
+
+// A decimal integer of at most 18 digits followed by a plain character: the
+// value as RTIP_ReadIntegerToken reads it; false when it may be anything else.
+bool plain_integer(Cursor &c, int32_t *v)
+{
+    int sign = 1;
+    if (c.at() == '+' || c.at() == '-')
+        sign = c.s[c.p++] == '-' ? -1 : 1;
+    size_t start = c.p;
+    long value = 0;
+    while (unsigned(c.at() - '0') <= 9 && c.p - start < 18)
+        value = value * 10 + (c.s[c.p++] - '0');
+    int end = c.at();
+    if (c.p == start || end < 0 || unsigned(end - '0') <= 9 || end == '#' || end == '_' ||
+        end == '$')
+        return false;
+    value *= sign;
+    *v = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+    return true;
+}
+
+} // namespace
+
+size_t RTIP_ReadIntegerPointRun(RtiText *t, CgmPoint *pts, size_t most)
+{
+    size_t n = 0;
+    Cursor c{reinterpret_cast<const unsigned char *>(t->s), t->pos, t->len};
+    while (n < most) {
+        int32_t x, y;
+        if (!plain_separator(c) || !plain_integer(c, &x) || !plain_separator(c) ||
+            !plain_integer(c, &y) || c.at() == ')')
+            break;
+        pts[n].x.r = pts[n].y.r = 0.0;
+        pts[n].x.i = x;
+        pts[n].y.i = y;
+        n++;
+        t->pos = c.p;
+    }
+    if (n)
+        set_end(t);
+    return n;
 }
 
 int RTIP_ReadThreeIntegers(RtiText *t, int32_t v[3])

@@ -397,6 +397,39 @@ static void on_release(void *d1, void *d2)
     REFPOOL_FreeHandle((RefHandle *)*(RefHandle **)d2);
 }
 
+TEST(BlockPool, BlocksComeInAddressOrderGivenBackOnesFirst)
+{
+    // a chunk hands out its blocks in address order; a block given back is the
+    // next one taken; cleared blocks read zero whether new or reused
+    BlockPool *pool = nullptr;
+    ASSERT_EQ(POOL_Create(&pool, 4, 16), 0);
+    void *a, *b, *c, *d, *x;
+    ASSERT_EQ(POOL_AllocZero(pool, &a), 0);
+    ASSERT_EQ(POOL_AllocZero(pool, &b), 0);
+    ASSERT_EQ(POOL_Alloc(pool, &c), 0);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_EQ((char *)c - (char *)b, (char *)b - (char *)a);
+    memset(b, 0x5A, 16);
+    POOL_Free(pool, b);
+    ASSERT_EQ(POOL_AllocZero(pool, &x), 0);
+    EXPECT_EQ(x, b);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(((unsigned char *)x)[i], 0);
+    ASSERT_EQ(POOL_AllocZero(pool, &d), 0);
+    EXPECT_EQ((char *)d - (char *)c, (char *)b - (char *)a);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(((unsigned char *)d)[i], 0);
+    POOL_Free(pool, a);
+    POOL_Free(pool, d);
+    ASSERT_EQ(POOL_Alloc(pool, &x), 0);
+    EXPECT_EQ(x, d);
+    ASSERT_EQ(POOL_Alloc(pool, &x), 0);
+    EXPECT_EQ(x, a);
+    EXPECT_EQ(pool->chunk_count, 1);
+    POOL_Destroy(pool);
+}
+
 TEST(RefHandlePool, CountsAndChunkReturn)
 {
     RefHandlePool *pool = nullptr;

@@ -166,6 +166,35 @@ TEST_F(RtiDecodeTest, PointListsOfAnyLength)
     }
 }
 
+TEST_F(RtiDecodeTest, ClearTextPointsInEveryForm)
+{
+    // plain points read in one pass and every other form of a point, mixed
+    struct Case { const char *name; const char *points; std::vector<int> want; };
+    const Case cases[] = {
+        {"blanks and commas", "1,2 3 4 , 5,6\n7\t,\t8", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"signs", "-1,+2 -30000 40000", {-1, 2, -30000, 40000}},
+        {"parentheses", "1,2 (3,4) ( 5 6 ) 7,8", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"comments", "1,2 % three % 3,4 5 %six% 6", {1, 2, 3, 4, 5, 6}},
+        {"based integers", "1,2 16#1F,-2#101 3,4", {1, 2, 31, -5, 3, 4}},
+        {"digit separators", "1,2 1_000,2$0 3,4", {1, 2, 1000, 20, 3, 4}},
+        {"beyond 32 bits", "1,2 99999999999,-99999999999999999999 3,4",
+         {1, 2, INT32_MAX, INT32_MIN, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        std::string t = std::string("BEGMF 'x'; BEGPIC 'p'; BEGPICBODY; LINE ") + c.points +
+                        ";\nENDPIC; ENDMF;\n";
+        ASSERT_EQ(parse("forms.txt", t, CGM_LINE, RTI_Callback(on_points)), 0) << NcLastError;
+        std::vector<int> got;
+        for (const CgmPoint &pt : seen.points) {
+            got.push_back(pt.x.i);
+            got.push_back(pt.y.i);
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}
+
 TEST_F(RtiDecodeTest, GdpCountIsReadNotReserved)
 {
     // a count far beyond the points the element holds fails where the points end
