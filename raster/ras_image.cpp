@@ -195,6 +195,15 @@ void build_from_image(RasterImage *r, ImgImage *img, int flip)
         RLB_Flip(handle);
 }
 
+// Integer part of a coordinate; values beyond any image (or not numbers) give
+// a value no image reaches.
+int to_int(float v)
+{
+    if (v >= 1e9f)
+        return 1000000000;
+    return v > -1e9f ? int(v) : -1000000000;
+}
+
 bool read_at(FILE *f, long offset, uint8_t *buf, size_t n)
 {
     return std::fseek(f, offset, SEEK_SET) == 0 && std::fread(buf, 1, n, f) == n;
@@ -499,7 +508,8 @@ int RAS_Draw(RasterImage *image, intptr_t dc, float ax, float ay, float bx, floa
 {
     if (!usable(image))
         return 1;
-    const int sw = int(bx - ax + 1), sh = int(by - ay + 1);
+    const int sw = to_int(bx - ax + 1), sh = to_int(by - ay + 1);
+    const int sx = to_int(ax), sy = to_int(ay);
     uint8_t *dib = RLB_GetDib(image->handle, nullptr, nullptr, nullptr);
     int copy = RLB_CreateFromDib(dib);
     if (copy < 0)
@@ -508,7 +518,7 @@ int RAS_Draw(RasterImage *image, intptr_t dc, float ax, float ay, float bx, floa
     RLB_GetDib(copy, &w, &h, nullptr);
     const bool larger = w > sw || h > sh;
     if (larger)
-        RLB_SetDisplayRect(copy, int(ax), int(ay), sw, sh);
+        RLB_SetDisplayRect(copy, sx, sy, sw, sh);
     if (height < 0) {
         height = -height;
         RLB_Flip(copy);
@@ -525,7 +535,7 @@ int RAS_Draw(RasterImage *image, intptr_t dc, float ax, float ay, float bx, floa
             if (second >= 0) {
                 RLB_Promote8(second);
                 if (larger)
-                    RLB_SetDisplayRect(second, int(ax), int(ay), sw, sh);
+                    RLB_SetDisplayRect(second, sx, sy, sw, sh);
                 target = second;
                 index = index == 0 ? 255 : 0;
             }

@@ -1,6 +1,7 @@
 // The raster file library's image table and the operations that keep an
 // image's depth: DIB layout, display rectangle, flip, rotation by quarter
 // turns, resizing, transparency, settings and drawing through the platform's hooks.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -288,22 +289,13 @@ int RLB_SetDisplayRect(int handle, int x, int y, int width, int height)
         return RLB_E_HANDLE;
     Dib d = rlb_view(img->dib);
     // Clipped to the image; an empty result shows nothing.
-    if (x < 0) {
-        width += x;
-        x = 0;
-    }
-    if (y < 0) {
-        height += y;
-        y = 0;
-    }
-    x = x > d.width ? d.width : x;
-    y = y > d.height ? d.height : y;
-    width = width < 0 ? 0 : width > d.width - x ? d.width - x : width;
-    height = height < 0 ? 0 : height > d.height - y ? d.height - y : height;
-    img->disp_x = x;
-    img->disp_y = y;
-    img->disp_w = width;
-    img->disp_h = height;
+    auto clip = [](int64_t at, int64_t len, int64_t size, int *out_at, int *out_len) {
+        int64_t a = std::clamp<int64_t>(at, 0, size), b = std::clamp<int64_t>(at + len, 0, size);
+        *out_at = int(a);
+        *out_len = int(b > a ? b - a : 0);
+    };
+    clip(x, width, d.width, &img->disp_x, &img->disp_w);
+    clip(y, height, d.height, &img->disp_y, &img->disp_h);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -570,6 +571,11 @@ TEST_F(RasImageTest, DrawingGoesThroughTheHooksOnACopy)
             EXPECT_EQ(drawn.top_row[0], inverted ? uint8_t(~row[0]) : row[0]);
         }
     }
+    // Corners that are no numbers or far outside crop to nothing, and nothing breaks.
+    drawn = Drawn{};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(RAS_Draw(r, 1, nan, 0, 1e30f, -1e30f, 0, 0, 8, 8, nullptr), 1);
+    EXPECT_EQ(drawn.calls, 0);
     // The stored image keeps its depth and orientation.
     ImgPtr after;
     after.p = RAS_ToImage(r);
