@@ -302,6 +302,8 @@ struct ImgImage {
 
 unsigned IMG_Create(ImgImage **out, const ImgPixelFormat *fmt, uint32_t width, uint32_t height,
                     const ImgAttr *attrs, int count);
+// A new image of src's pixel format and colormap (a copy), owning zeroed pixels.
+unsigned IMG_CreateLike(const ImgImage *src, uint32_t width, uint32_t height, ImgImage **out);
 void     IMG_Free(ImgImage *img);   // null ignored
 void     IMG_FreePixels(ImgImage *img);
 void     IMG_FreeBuffer(void *buffer, void *unused);   // release callback of the shared store

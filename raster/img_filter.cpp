@@ -40,11 +40,7 @@ void max_pass(const ImgImage *src, const ImgOptions *o, ImgImage *dst, int a, in
 
 unsigned new_like(const ImgImage *src, ImgImage **out)
 {
-    ImgAttr attrs[2] = {{IMG_ATTR_OWN, 1}, {IMG_ATTR_COLORMAP, 0}};
-    int n = 1;
-    if (src->colormap)
-        attrs[n++].value = reinterpret_cast<intptr_t>(src->colormap);
-    return IMG_Create(out, &src->format, src->width, src->height, attrs, n);
+    return IMG_CreateLike(src, src->width, src->height, out);
 }
 
 }  // namespace
@@ -292,12 +288,8 @@ unsigned IMG_Filter(ImgImage *src, const ImgOptions *o, int mode, ImgImage **out
         if (win.w < 1 || win.h < 1)
             return IMG_E_BAD_ARGUMENT;
     }
-    ImgAttr attrs[2] = {{IMG_ATTR_OWN, 1}, {IMG_ATTR_COLORMAP, 0}};
-    int n = 1;
-    if (src->colormap)
-        attrs[n++].value = reinterpret_cast<intptr_t>(src->colormap);
     ImgImage *dst = nullptr;
-    unsigned rc = IMG_Create(&dst, &src->format, uint32_t(win.w), uint32_t(win.h), attrs, n);
+    unsigned rc = IMG_CreateLike(src, uint32_t(win.w), uint32_t(win.h), &dst);
     if (rc != IMG_OK)
         return rc;
     switch (mode) {

@@ -574,3 +574,12 @@ void IMG_CacheFree(ImgCache *cache)
         cache->hooks->destroy(cache);
     std::free(cache);
 }
+
+unsigned IMG_CreateLike(const ImgImage *src, uint32_t width, uint32_t height, ImgImage **out)
+{
+    ImgAttr attrs[2] = {{IMG_ATTR_OWN, 1}, {IMG_ATTR_COLORMAP, 0}};
+    int n = 1;
+    if (src->colormap)
+        attrs[n++].value = reinterpret_cast<intptr_t>(src->colormap);
+    return IMG_Create(out, &src->format, width, height, attrs, n);
+}

@@ -135,12 +135,8 @@ unsigned IMG_Scale(ImgImage *img, float xf, float yf, const ImgOptions *o, ImgIm
     x.mirrored = xf < 0;
     y.mirrored = yf < 0;
 
-    ImgAttr attrs[2] = {{IMG_ATTR_OWN, 1}, {IMG_ATTR_COLORMAP, 0}};
-    int n = 1;
-    if (img->colormap)
-        attrs[n++].value = reinterpret_cast<intptr_t>(img->colormap);
     ImgImage *dst = nullptr;
-    unsigned rc = IMG_Create(&dst, &img->format, uint32_t(x.out), uint32_t(y.out), attrs, n);
+    unsigned rc = IMG_CreateLike(img, uint32_t(x.out), uint32_t(y.out), &dst);
     if (rc != IMG_OK)
         return rc;
     *out = dst;

@@ -272,12 +272,8 @@ unsigned IMG_ExtractRect(ImgImage *src, int x, int y, int width, int height, Img
     *out = nullptr;
     if (!src || width < 1 || height < 1)
         return IMG_E_BAD_ARGUMENT;
-    ImgAttr attrs[2] = {{IMG_ATTR_OWN, 1}, {IMG_ATTR_COLORMAP, 0}};
-    int n = 1;
-    if (src->colormap)
-        attrs[n++].value = reinterpret_cast<intptr_t>(src->colormap);
     ImgImage *dst = nullptr;
-    unsigned rc = IMG_Create(&dst, &src->format, uint32_t(width), uint32_t(height), attrs, n);
+    unsigned rc = IMG_CreateLike(src, uint32_t(width), uint32_t(height), &dst);
     if (rc != IMG_OK)
         return rc;
     const uint32_t type = src->format.type;
