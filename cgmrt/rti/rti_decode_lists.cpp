@@ -819,6 +819,11 @@ int RTIP_DecodeMetafileDefaults(CgmDispatchRecord *r)
                 return 1;
             stopped = true;
         }
+        if (inner.element == CGM_ENDMF) {
+            // as in the file: the metafile ends here, the defaults stay open
+            r->element = CGM_ENDMF;
+            return stopped ? RTI_FAIL(RTI_E_STOPPED) : 0;
+        }
         uint64_t used = c->window_offset + uint64_t(c->pos - c->base) - before;
         if (used > r->remaining)
             return RTI_FAIL(RTI_E_PAST_ELEMENT);

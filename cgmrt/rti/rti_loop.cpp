@@ -323,7 +323,7 @@ int RTIP_ParseElements(int file, uint32_t skip, uint32_t user)
             return 1;
         if (c->close_pending)
             return RTI_FAIL(RTI_E_ABORTED);
-        if (index == CGM_ENDMF)
+        if (index == CGM_ENDMF || r.element == CGM_ENDMF)   // also one inside the defaults
             return 0;
         if (RTIP_DataExhausted(c)) {
             RTIP_MarkElementStart(c);

@@ -791,6 +791,9 @@ int record_style(CgmOutputSlot *s, uint32_t element, const void *rec, uint32_t *
             s->record_style = 2;
         }
     }
+    // binary inline: a missing record would be read from the tile's bytes
+    if (s->record_style == 3 && s->encoding == RTO_ENC_BINARY && !first && data_follows)
+        return RTO_Fail(RTO_E_NO_FIT);
     return 0;
 }
 

@@ -938,8 +938,10 @@ int RTO_CheckDataMember(const CgmDataMember *m, int depth)
 
 int RTO_PutDataRecord(CgmOutputElement *e, const CgmDataMember *members, uint32_t count)
 {
-    // the style the reader takes for this file: inline (3) or wrapped
-    if (rto_cur()->record_style == 3) {
+    // the style the reader takes for this file: inline (3) or wrapped; clear
+    // text reads a quoted string as a record in either style, so an empty
+    // record is one and tile digits after it are not taken for a member
+    if (rto_cur()->record_style == 3 && !(e->text && count == 0)) {
         for (uint32_t i = 0; i < count; i++)
             if (put_member(e, &members[i], false, 0))
                 return NcLastError;

@@ -260,22 +260,33 @@ TEST_F(RtiLoopTest, ElementsWithoutDecoderPassSilently)
 
 TEST_F(RtiLoopTest, DefaultsReplacementDeliversItsElementsInOrder)
 {
-    const std::vector<std::string> want{ev(CGM_BEGMFDEFAULTS), ev(CGM_LINECOLR, "3"),
-                                        ev(CGM_CHARHEIGHT, "12"), ev(CGM_ENDMFDEFAULTS),
-                                        ev(CGM_ENDMF)};
-    // LINECOLR index 3 and CHARHEIGHT 12, held in the parameters
-    Bytes inner = BinCgm().el(5, 4, {3}).el(5, 15, i16(12)).b;
-    Bytes bin = BinCgm().begin().el(1, 12, inner).end().b;
-    std::string text = "BEGMF 't'; BEGMFDEFAULTS; LINECOLR 3; CHARHEIGHT 12;\n"
-                       "ENDMFDEFAULTS; ENDMF;\n";
-    for (int binary : {1, 0}) {
-        SCOPED_TRACE(binary ? "binary" : "clear text");
-        events.clear();
-        int f = binary ? open("defaults", bin) : open("defaults.txt", text);
-        listen(f);
-        RTI_SetElementCallback(f, CGM_BEGMF, nullptr);
-        ASSERT_EQ(RTI_ParseCgmFile(f, 1, 0), 0);
-        EXPECT_EQ(events, want);
+    // LINECOLR index 3 and CHARHEIGHT 12, held in the parameters; an END
+    // METAFILE among them ends the metafile there, as it does in clear text
+    struct Case {
+        const char *name;
+        Bytes inner;
+        std::string text;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"defaults", BinCgm().el(5, 4, {3}).el(5, 15, i16(12)).b,
+         "BEGMF 't'; BEGMFDEFAULTS; LINECOLR 3; CHARHEIGHT 12;\nENDMFDEFAULTS; LINETYPE 4; ENDMF;\n",
+         {ev(CGM_BEGMFDEFAULTS), ev(CGM_LINECOLR, "3"), ev(CGM_CHARHEIGHT, "12"),
+          ev(CGM_ENDMFDEFAULTS), ev(CGM_LINETYPE, "4"), ev(CGM_ENDMF)}},
+        {"end inside", BinCgm().el(5, 4, {3}).el(0, 2, {}).el(5, 15, i16(12)).b,
+         "BEGMF 't'; BEGMFDEFAULTS; LINECOLR 3; ENDMF; CHARHEIGHT 12;\nENDMFDEFAULTS; LINETYPE 4; ENDMF;\n",
+         {ev(CGM_BEGMFDEFAULTS), ev(CGM_LINECOLR, "3"), ev(CGM_ENDMF)}},
+    };
+    for (const Case &k : cases) {
+        Bytes bin = BinCgm().begin().el(1, 12, k.inner).el(5, 2, i16(4)).end().b;
+        for (int binary : {1, 0}) {
+            SCOPED_TRACE(std::string(k.name) + (binary ? " binary" : " clear text"));
+            events.clear();
+            int f = binary ? open("defaults", bin) : open("defaults.txt", k.text);
+            listen(f);
+            RTI_SetElementCallback(f, CGM_BEGMF, nullptr);
+            ASSERT_EQ(RTI_ParseCgmFile(f, 1, 0), 0);
+            EXPECT_EQ(events, k.want);
+        }
     }
 }
 

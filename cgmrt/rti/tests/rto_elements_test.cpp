@@ -178,3 +178,31 @@ TEST_F(RtoElements, TileDataInBothEncodings)
         EXPECT_EQ(r.items[3].values.back().s, data);
     }
 }
+
+TEST_F(RtoElements, TileWithoutMethodRecordReadsBackOrIsRefused)
+{
+    // inline records: clear text writes the missing record as an empty string;
+    // binary has no form that keeps the tile's bytes from being read as one
+    static const uint8_t bits[2] = {0xF0, 0x0F};
+    struct Case {
+        int         encoding;
+        const char *desc;
+        int         result;
+    };
+    const Case cases[] = {{RTO_ENC_BINARY, nullptr, 0}, {RTO_ENC_TEXT, nullptr, 0},
+                          {RTO_ENC_BINARY, "Vectoview Version 4.2", RTO_E_NO_FIT},
+                          {RTO_ENC_TEXT, "Vectoview Version 4.2", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.encoding) + (c.desc ? " inline" : " wrapped"));
+        cgm_rt::Recorder r = write_and_read(c.encoding, [&] {
+            CgmTileArgs t{0, 0, 0, 8, nullptr, sizeof bits, bits};
+            EXPECT_EQ(RTO_WriteTile(&t), c.result);
+        }, c.desc);
+        if (c.result)
+            continue;
+        ASSERT_EQ(r.items.size(), c.desc ? 4u : 3u);
+        const auto &v = r.items[r.items.size() - 2].values;   // the tile, before ENDMF
+        EXPECT_EQ(v[4].i, 0);   // no method record
+        EXPECT_EQ(v.back().s, std::string("\xF0\x0F", 2));
+    }
+}
