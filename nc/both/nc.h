@@ -2,6 +2,7 @@
 // 1 for success and 0 for failure unless they say otherwise.
 #pragma once
 
+#include "nc_compliance.h"
 #include "nc_handle.h"
 #include "nc_state.h"
 #include "nc_status.h"
@@ -20,13 +21,6 @@ int NC_UpdateClipLimit(NI_Handle window);
 int NC_PanelDispatchEvent(NI_Handle window, NI_Handle object, unsigned bits, int argument,
                           const char *text);
 
-// Profile compliance: the violation log and the walks over every window's groups.
-enum { NC_EXT_ADD = 1, NC_EXT_REMOVE = 2 };
-int NC_OpenComplianceLog();
-int NC_CloseComplianceLog();
-int NC_RemoveComplianceLog();
-int NC_CheckAllWindows();
-int NC_ResolveAllGroupExtensions(int mode);
 
 // Opens a file as a reference sheet holding the named picture; 1 when the
 // sheet exists afterwards.

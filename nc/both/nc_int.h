@@ -2,6 +2,8 @@
 // block behind the accessors of nc_state.h; only those accessors write it.
 #pragma once
 
+#include <cstdio>
+
 #include "codec.h"   // JPG_SetQuality
 #include "nc_state.h"
 #include "ras.h"     // RAS_SetAliasMode, RAS_SetAliasQuality, RAS_SetDitherMode
@@ -56,6 +58,11 @@ struct NcCoreState {
     char **profileFiles, **profileNames;   // owned, null-terminated
     NcProfileSettings *profileHead, *profileTail;   // owned
     int                profileCount;
+
+    float lastCursorPos[2];                // the position the cursor-position file holds
+    int   cursorPosWritten;
+    FILE *complianceLog;                   // owned; open while a profile check writes
+    int   complianceViolations;            // entries since the log was opened
 
     NcWindowSettings defaultSettings;      // title owned
     NcQueryResults   query;                // strings owned

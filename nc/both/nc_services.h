@@ -7,7 +7,9 @@
 
 #include "nc_handle.h"
 
+struct DidDevice;
 struct NcCommandEntry;
+struct NiGroup;
 struct NcScriptContext;
 struct NcMenuBar;
 struct NiWindow;
@@ -30,10 +32,13 @@ NcScriptContext *_NC_BasicScriptInit(const NcCommandEntry *table);   // null on 
 void NC_BasicScriptShutdown(NcScriptContext *ctx);
 
 // Later parts of the core.
-int  NC_FreeSheetInfo(NI_Handle window);
+// Renews the group's entry of its sheet's sensitive-group index (mode 1
+// sensitive, 2 not, 4 its extent changed).
+int  NC_UpdateSensitiveGroup(DidDevice *device, NiGroup *group, int mode);
+// Rebuilds the sensitive-group index of the window's target sheet.
+int  NC_RebuildSensitiveGroups(NI_Handle window);
 int  NC_DestroyMagnifier(NI_Handle window);
 int  NC_SaveSheets(NI_Handle window, int mode);             // mode 2: the preference file
-int  NC_RemoveCursorPositionFile();
 void NC_RefreshPointerReadout(NI_Handle window);
 // An integer option in low..high (message box when outside), else the integer
 // prompt when a prompt text is given; 1 with *value.

@@ -6,7 +6,13 @@
 #include "nc_int.h"
 #include "nc_services.h"
 
-int NC_UpdateClipLimit(NI_Handle window)
+// Groups have no sensitive-group index yet: nothing is renewed.
+int NC_UpdateSensitiveGroup(DidDevice *device, NiGroup *group, int mode)
+{
+    return 0;
+}
+
+int NC_RebuildSensitiveGroups(NI_Handle window)
 {
     return 0;
 }
@@ -24,49 +30,14 @@ int NC_OpenReferencedFile(const char *path, const char *name, NiSheet **sheet)
     return 0;
 }
 
-int NC_OpenComplianceLog()
-{
-    return 0;
-}
-
-int NC_CloseComplianceLog()
-{
-    return 0;
-}
-
-int NC_RemoveComplianceLog()
-{
-    return 0;
-}
-
-int NC_CheckAllWindows()
-{
-    return 0;
-}
-
-int NC_ResolveAllGroupExtensions(int mode)
-{
-    return 0;
-}
-
-// Core windows and start: sheet information, the magnifier, saving and the
-// pointer read-out are not there yet.
-int NC_FreeSheetInfo(NI_Handle window)
-{
-    return 0;
-}
-
+// Core windows and start: the magnifier, saving and the pointer read-out are
+// not there yet.
 int NC_DestroyMagnifier(NI_Handle window)
 {
     return 0;
 }
 
 int NC_SaveSheets(NI_Handle window, int mode)
-{
-    return 0;
-}
-
-int NC_RemoveCursorPositionFile()
 {
     return 0;
 }

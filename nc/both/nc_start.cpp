@@ -11,6 +11,7 @@
 #include "api.h"
 #include "did_event.h"
 #include "nc.h"
+#include "nc_content.h"
 #include "nc_command.h"
 #include "nc_int.h"
 #include "nc_options.h"

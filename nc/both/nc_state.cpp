@@ -47,6 +47,8 @@ void NC_FreeCoreState()
     free(nc_state.profileName);
     free(nc_state.cursorPosFile);
     free(nc_state.defaultSettings.title);
+    if (nc_state.complianceLog)
+        fclose(nc_state.complianceLog);
     nc_state = NcCoreState{};
 }
 

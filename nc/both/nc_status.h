@@ -11,6 +11,7 @@ void NC_SetLastError(int code);
 
 // Codes of profiles and their compliance.
 enum NcProfileStatus {
+    NC_E_EXT_TYPE_CLASH       = 12002,   // an extension name taken with another value type
     NC_E_NO_PROFILE_SHEET     = 12009,   // no profile sheet
     NC_E_GROUP_NO_TYPE        = 12010,   // group without type
     NC_E_TYPE_NOT_IN_PROFILE  = 12011,   // group type not in the profile

@@ -1,4 +1,4 @@
-// Operations of groups, view transforms and the editing layer that views
+// Operations of groups and the editing layer that views
 // and the view commands call before those parts exist; each answers failure.
 #include "nc_view.h"
 
@@ -14,11 +14,6 @@ int NC_GetGroupViewContext(NI_Handle, float corner1[2], float corner2[2])
 NI_Handle NC_GetSheetTargetGroup(NI_Handle)
 {
     return nullptr;
-}
-
-int NC_TransformView(NI_Handle, const char *, int, const float *, const float *, const float *)
-{
-    return 0;
 }
 
 int NC_ZoomOneToOne(NI_Handle)

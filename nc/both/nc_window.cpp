@@ -9,6 +9,7 @@
 
 #include "did_event.h"
 #include "nc.h"
+#include "nc_content.h"
 #include "nc_int.h"
 #include "nc_menu.h"
 #include "nc_open.h"
@@ -71,8 +72,7 @@ void NC_FreeWindowData(NI_Handle window)
     NC_FreeWindowMenubar(window);
     NC_WsFreeWindowData(rec);
     free(rec->textBuffer);
-    NC_FreeSheetInfo(window);
-    free(rec->sheetInfo);
+    NC_FreeSheetInfo(rec->sheetInfo);
     free(rec->viewInfo);
     free(rec->title);
     free(rec->redlineSequence);

@@ -109,6 +109,7 @@ struct NcWindowRecord {
     int              cursorKind;        // the window's own cursor kind
     int              boxVisible;        // 1 extent boxes are drawn
     int              onlyTarget;        // 1 only the target sheet takes part in commands
+    int              keyWord;           // set by the keyboard accelerators
     int              apiCommand;        // 1 while a command of the control's script method runs
 };
 
