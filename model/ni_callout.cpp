@@ -147,6 +147,13 @@ int NI_ClearPolylineRecord(uintptr_t, QlPolyline *r)
     return 1;
 }
 
+const float *ni_writer_clip = nullptr;
+
+int ni_writer_scale_to_window()
+{
+    return ni_writer_clip != nullptr;
+}
+
 int NI_IsWriterScaledToWindow()
 {
     return ni_writer_scale_to_window();

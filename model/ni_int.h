@@ -220,6 +220,8 @@ int  CFG_FindSupportFile(const char *name, int kind, char *path);
 void RGN_Free(void *region);
 // The centre-text flag of the window that owns the sheet of an owner (0 when none).
 int      ni_owner_center_text(void *owner);
-// The CGM writer's save options as the callout halo reads them.
+// The CGM writer's save options as the callout halo reads them: the clip
+// rectangle of the save running (set by the export), else null.
+extern const float *ni_writer_clip;
 int  ni_writer_scale_to_window();
 int  ni_writer_page(float *page, float *extent_width);

@@ -2,12 +2,7 @@
 // failure ("not available").
 #include "ni_int.h"
 
-// CGM writer save options: no save is running, so no option is set.
-int ni_writer_scale_to_window()
-{
-    return 0;
-}
-
+// The writer's page value and page extent: no save option gives them.
 int ni_writer_page(float *page, float *extent_width)
 {
     if (page)

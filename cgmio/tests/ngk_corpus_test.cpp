@@ -125,20 +125,12 @@ TEST_F(NgkTest, EveryCorpusFileLoads)
     for (const std::string &path : all) {
         std::string rel = path.substr(corpus.size() + 1);
         SCOPED_TRACE(rel);
-        std::string f = path;
-        if (rel.size() > 3 && rel.compare(rel.size() - 3, 3, ".gz") == 0) {
-            f = write_file("ngk_unpacked.cgm", Bytes{});
-            files.push_back(f);
-            ASSERT_TRUE(vt_corpus_gunzip(path, f));
-        }
+        std::string f = corpus_file(path);
         bool readable = count_primitives(f);
         int reader_code = NcLastError;
 
-        NiSheetProps p{};
-        p.type = NI_SHEET_BASE;
-        p.scale = 1.0f;
-        NiSheet *s = nullptr;
-        ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+        NiSheet *s = new_sheet(nullptr);
+        ASSERT_NE(s, nullptr);
         NC_ClearMessages();
         int rc = NI_LoadCgm(f.c_str(), s, nullptr, nullptr);
         if (!readable) {

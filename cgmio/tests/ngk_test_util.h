@@ -5,6 +5,8 @@
 #include "../../cgmrt/rti/tests/rti_test_util.h"
 
 #include <filesystem>
+
+#include "vt_corpus.h"
 #include <map>
 
 #include "cvt.h"
@@ -77,13 +79,30 @@ protected:
         }
         DID_ResetTextState();
         ASSERT_EQ(NI_Init(mode, 0), 0);
+        ASSERT_EQ(NI_CreateWindow(&window), 0);
+        sheet = new_sheet("s");
+        ASSERT_NE(sheet, nullptr);
+    }
+    // A visible base sheet of the window.
+    NiSheet *new_sheet(const char *name)
+    {
         NiSheetProps p{};
         p.type = NI_SHEET_BASE;
-        p.name = (char *)"s";
+        p.name = const_cast<char *>(name);
         p.scale = 1.0f;
         p.visible = 1;
-        ASSERT_EQ(NI_CreateWindow(&window), 0);
-        ASSERT_EQ(NI_CreateSheet(window, nullptr, &p, &sheet), 0);
+        NiSheet *s = nullptr;
+        EXPECT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
+        return s;
+    }
+    // A corpus file as the reader opens it: a .gz file unpacked to a temporary file.
+    std::string corpus_file(const std::string &path)
+    {
+        if (path.size() <= 3 || path.compare(path.size() - 3, 3, ".gz") != 0)
+            return path;
+        std::string f = file(Bytes{}, "unpacked.cgm");
+        EXPECT_TRUE(vt_corpus_gunzip(path, f));
+        return f;
     }
     void TearDown() override
     {

@@ -227,7 +227,8 @@ int CVT_WideToCgmString(CgmString *out, const char16_t *text, const CgmCharSetLi
     if (type >= 0)
         CVT_Wide2CgmText(copy, list, set, alt_set);
     bool utf8 = type == 4 && designation_is_utf8(list, set);
-    size_t bytes = utf8 ? n * 3 : (type == 2 || type == 3) ? n * 2 : n;
+    bool utf16 = type == 4 && designation_final(list, set) == 'L';
+    size_t bytes = utf8 ? n * 3 : (type == 2 || type == 3 || utf16) ? n * 2 : n;
     unsigned char *b = (unsigned char *)malloc(bytes);
     if (!b) {
         free(copy);
@@ -247,6 +248,9 @@ int CVT_WideToCgmString(CgmString *out, const char16_t *text, const CgmCharSetLi
                 b[k++] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
                 b[k++] = (unsigned char)(0x80 | (c & 0x3F));
             }
+        } else if (utf16) {   // big-endian code units
+            b[k++] = (unsigned char)(c >> 8);
+            b[k++] = (unsigned char)(c & 0xFF);
         } else if (type == 2 || type == 3) {
             b[k++] = (unsigned char)(c & 0xFF);
             b[k++] = (unsigned char)(c >> 8);

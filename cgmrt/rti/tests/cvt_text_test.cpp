@@ -126,12 +126,13 @@ TEST(CvtString, Utf8Decoder)
 
 TEST(CvtString, WideBackToBytes)
 {
-    SetList l{{0, "K"}, {2, "Z"}, {4, "I"}};
+    SetList l{{0, "K"}, {2, "Z"}, {4, "I"}, {4, "L"}};
     struct Case { const char *name; int set; std::u16string in; std::string want; };
     const Case cases[] = {
         {"through the German set", 1, u"\u00c4x", "[x"},
         {"16-bit", 2, u"A\u3043", std::string("A\0\x43\x30", 4)},
         {"UTF-8", 3, u"a\u00e9\u20ac", "a\xC3\xA9\xE2\x82\xAC"},
+        {"UTF-16 big-endian", 4, u"A\u65e5", std::string("\0A\x65\xe5", 4)},
         {"empty", 1, u"", ""},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,15 @@
+// Helpers shared by the export's own files.
+#pragma once
+
+#include "ngk_export.h"
+
+// Writers of structures and object kinds not built yet: 1, "not available";
+// the save leaves the structure or object out and goes on.
+int ngk_write_picture_properties(NiSheet *sheet, const NiPictureSeparator *separator);
+int ngk_write_group_change(NiSheet *sheet, NiObject *object);
+int ngk_write_hotspot(NiSheet *sheet, NiObject *hotspot);
+int ngk_write_symbol(NiSheet *sheet, NiObject *object);
+int ngk_write_raster(NiSheet *sheet, NiObject *object);
+
+// Notes an object or structure a save left out.
+void ngk_export_left_out(const char *what);
