@@ -1,5 +1,5 @@
-// The preferences record: its defaults, and the pending mark that lets the
-// application core take it once after a load.
+// The preferences and page setup records: their defaults, and the pending
+// marks that let the application core take each once after a load.
 #include <cstring>
 
 #include "ni_prefs.h"
@@ -8,6 +8,19 @@ namespace {
 
 NiCgmDefaults prefs;    // zero until the first reset
 bool          pending;  // set by a reset, cleared by the take
+NiPageSetup   page;
+bool          page_pending;
+
+template <class Record> int take(Record &held, bool &flag, Record **record)
+{
+    if (record)
+        *record = nullptr;
+    if (!record || !flag)
+        return 1;
+    flag = false;
+    *record = &held;
+    return 0;
+}
 
 void put(int32_t &field, int32_t value) { field = value; }
 void put(uint32_t &field, uint32_t value) { field = value; }
@@ -41,11 +54,22 @@ int NI_InitCgmDefaults()
 
 int NI_TakeCgmDefaults(NiCgmDefaults **record)
 {
-    if (record)
-        *record = nullptr;
-    if (!record || !pending)
-        return 1;
-    pending = false;
-    *record = &prefs;
+    return take(prefs, pending, record);
+}
+
+NiPageSetup *NI_GetPageSetup()
+{
+    return &page;
+}
+
+int NI_InitPageSetup()
+{
+    page = NiPageSetup{215.9f, 279.4f, {0, 0, 8.5f, 11.0f}, {0.5f, 0.5f, 8.0f, 10.5f}, 0, 0};
+    page_pending = true;
     return 0;
+}
+
+int NI_TakePageSetup(NiPageSetup **record)
+{
+    return take(page, page_pending, record);
 }

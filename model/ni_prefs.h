@@ -1,7 +1,8 @@
-// The preferences record: one per process, owned by the model. Reading a
-// "Preferences" application structure resets it to its defaults and marks it
-// pending; the application core takes it once after the load and copies it
-// into its own state. NI_ return convention: 0 success, 1 failure.
+// The preferences record and the page setup record: one each per process,
+// owned by the model. Reading a "Preferences" or "PageProperties" application
+// structure resets its record to the defaults and marks it pending; the
+// application core takes each once after the load and copies it into its own
+// state. NI_ return convention: 0 success, 1 failure.
 #pragma once
 
 #include <cstdint>
@@ -115,3 +116,20 @@ int NI_InitCgmDefaults();
 // While the record is pending: hands it out (still owned by the model),
 // clears the pending mark and answers 0; otherwise null and 1.
 int NI_TakeCgmDefaults(NiCgmDefaults **record);
+
+// Paper and page of a picture for printing ("PageProperties").
+struct NiPageSetup {
+    float   paper_width, paper_height;   // millimetres
+    float   page_border[4];              // x1, y1, x2, y2, world
+    float   print_extent[4];             // x1, y1, x2, y2, world
+    int32_t orientation;                 // 0 portrait
+    int32_t output_units;                // 0 inches, 1 millimetres
+};
+
+// The record itself (never null).
+NiPageSetup *NI_GetPageSetup();
+// Stores the defaults (215.9 x 279.4 mm, border 0 0 8.5 11, extent 0.5 0.5
+// 8 10.5) and marks the record pending; answers 0.
+int NI_InitPageSetup();
+// As NI_TakeCgmDefaults, for the page setup.
+int NI_TakePageSetup(NiPageSetup **record);

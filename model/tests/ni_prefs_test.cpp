@@ -1,4 +1,5 @@
-// The preferences record: defaults after a reset, taken once per reset.
+// The preferences and page setup records: defaults after a reset, taken
+// once per reset.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,6 +69,31 @@ TEST(NiPrefs, ResetStoresTheDefaults)
 
     NiCgmDefaults *taken = nullptr;
     EXPECT_EQ(NI_TakeCgmDefaults(&taken), 0);
+}
+
+TEST(NiPrefs, PageSetupTakenOncePerResetWithItsDefaults)
+{
+    NiPageSetup *record = nullptr;
+    NI_TakePageSetup(&record);   // whatever an earlier test left pending
+    EXPECT_EQ(NI_TakePageSetup(&record), 1);
+    EXPECT_EQ(record, nullptr);
+
+    NiPageSetup *p = NI_GetPageSetup();
+    memset(p, 0xAB, sizeof *p);
+    ASSERT_EQ(NI_InitPageSetup(), 0);
+    ASSERT_EQ(NI_TakePageSetup(&record), 0);
+    EXPECT_EQ(record, p);
+    EXPECT_EQ(NI_TakePageSetup(&record), 1);
+
+    EXPECT_FLOAT_EQ(p->paper_width, 215.9f);
+    EXPECT_FLOAT_EQ(p->paper_height, 279.4f);
+    const float border[4] = {0, 0, 8.5f, 11.0f}, extent[4] = {0.5f, 0.5f, 8.0f, 10.5f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(p->page_border[i], border[i]);
+        EXPECT_FLOAT_EQ(p->print_extent[i], extent[i]);
+    }
+    EXPECT_EQ(p->orientation, 0);
+    EXPECT_EQ(p->output_units, 0);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Opening CGM files into the sheets of a core window: one sheet per picture,
 // named after the picture (made unique in the window), read picture after
 // picture by the model, ordered by depth; the first picture gives an empty
-// window its background, and the window is fitted or redisplayed. Failures
-// are collected on the message stack and shown once per open, the reason
-// first; a picture that cannot be read loses its own sheet only.
+// window its background, a picture's page a window without one, and the
+// window is fitted or redisplayed. Failures are collected on the message
+// stack and shown once per open, the reason first; a picture that cannot be
+// read loses its own sheet only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,14 @@
 
 #include "nc.h"
 #include "nc_open.h"
+#include "nc_page.h"
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ni.h"
 #include "ni_group.h"
 #include "ni_cgmfile.h"
 #include "ni_msgstack.h"
+#include "ni_prefs.h"
 #include "cvt.h"
 #include "rti.h"
 
@@ -145,6 +148,15 @@ void unique_name(NI_Handle window, std::string *name)
     snprintf(buffer, sizeof buffer, "%s", name->c_str());
     NC_MakeUniqueName(window, buffer, 0);
     *name = buffer;
+}
+
+// A page the picture carried becomes the window's while it has none. It is
+// taken in any case, so that it never reaches a later load.
+void take_page(NI_Handle window, NcWindowRecord *record, bool apply)
+{
+    NiPageSetup *page = nullptr;
+    if (NI_TakePageSetup(&page) == 0 && apply && !record->page.defined)
+        NC_SetPageFromPicture(window, page);
 }
 
 // The window takes the picture's background colour entry, and so does its device.
@@ -420,6 +432,7 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
         NI_GetSheetCount(w, &now);
         if (now == 1 && asked_type != NC_SHEET_REFERENCE && full_redraw == 0)
             full_redraw = take_background(w, record, sheet, fit);
+        take_page(window, record, asked_type != NC_SHEET_REFERENCE);
         NiSheet *profile = nullptr;
         if (NI_GetDefaultProfileSheet(&profile) == 0 && profile)
             NI_SetSheetDefaultProfile(sheet, profile);

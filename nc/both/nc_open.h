@@ -42,7 +42,6 @@ int NC_FindRedlineFiles(NI_Handle window, const char *path);
 int NC_OpenForRedlining(NI_Handle window, const char *path, int redlineMode, int fit);
 int NC_ReleaseRedlineLock(NI_Handle window);
 int NC_SaveSheet(NI_Handle sheet, int emptyGroupMode);
-int NC_RemovePage(NI_Handle window, int redraw);
 int NC_EraseUsertip(NI_Handle window);
 
 int NC_AskSaveSheet(NI_Handle sheet, int kind);

@@ -28,12 +28,6 @@ int NC_SaveSheet(NI_Handle, int)
     return 0;
 }
 
-// The page border: no page to remove yet.
-int NC_RemovePage(NI_Handle, int)
-{
-    return 0;
-}
-
 // The usertip belongs to the editing layer; there is none to erase yet.
 int NC_EraseUsertip(NI_Handle)
 {

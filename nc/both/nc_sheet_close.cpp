@@ -7,6 +7,7 @@
 
 #include "nc.h"
 #include "nc_open.h"
+#include "nc_page.h"
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ni.h"

@@ -783,6 +783,7 @@ void draw_box_outline(DidDevice *dev, const float box[4], uint32_t lineType, Did
     r.box = QlBox{std::fmin(box[0], box[2]), std::fmin(box[1], box[3]),
                   std::fmax(box[0], box[2]), std::fmax(box[1], box[3])};
     r.line.line_type = lineType;
+    r.line.width_mode = 1;   // one pixel at every zoom
     r.line.width = 1;
     r.line.color = colour;
     r.fill.interior_style = 0;

@@ -1,6 +1,6 @@
 // Core windows: the application record of each model window (creation with
 // its initial values, lookup, freeing), the window's small accessors, the
-// page setup defaults, closing one window or a list, and the window-list
+// closing one window or a list, and the window-list
 // operations that hide, show and iconify windows by name. The native window
 // belongs to the window-system layer; everything platform goes through the
 // NC_Ws stubs, whose empty slots do nothing.
@@ -14,24 +14,12 @@
 #include "nc_menu.h"
 #include "nc_open.h"
 #include "nc_options.h"
+#include "nc_page.h"
 #include "nc_services.h"
 #include "nc_strings.h"
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ni.h"
-
-void NC_ResetPageSetup(NcPageSetup *page)
-{
-    *page = NcPageSetup{};
-    bool mm = NC_GetUnits() == 2;
-    page->paperWidth = mm ? 210.0f : 215.9f;
-    page->paperHeight = mm ? 297.0f : 279.4f;
-    page->sizeCode = mm ? 0 : 5;
-    page->units = mm ? 1 : 0;
-    for (float &m : page->margins)
-        m = 25.4f;
-    page->expansion = 2.5f;
-}
 
 int NC_CreateWindowData(NI_Handle window, NcwWindowRecord *native)
 {
@@ -51,7 +39,7 @@ int NC_CreateWindowData(NI_Handle window, NcwWindowRecord *native)
     nc_copy_text(rec->windowDirectory, NC_GetDirectory(0), NC_PATH_MAX);
     rec->print.copies = 1;
     rec->print.printScale = -1.0f;
-    NC_ResetPageSetup(&rec->page);
+    NC_InitPageSetup(&rec->page);
     NC_ResetWindowSettings(&rec->settings);
     rec->windowKind = rec->settings.windowKind;
     rec->interactionIdle = 1;

@@ -24,8 +24,7 @@ enum NcWindowKind {
     NC_WINDOW_AUTHOR_REDLINE = 6,
 };
 
-// Paper, page box and margins of a window; the page and printing code give
-// the fields their meaning beyond the initial values.
+// Paper, page box and margins of a window (nc_page.h).
 struct NcPageSetup {
     int   defined;                 // 1 once a page has been set
     float paperWidth, paperHeight; // millimetres
@@ -125,7 +124,6 @@ int  NC_SetDocumentPath(NI_Handle window, const char *path);
 int  NC_GetOpenCount(NI_Handle window, int *count);
 int  NC_SetOpenCount(NI_Handle window, int count);
 int  NC_ResizeWindow(NI_Handle window, int width, int height);
-void NC_ResetPageSetup(NcPageSetup *page);   // initial values by the units preference
 
 // Reads and removes the openwindow options. name and title are buffers of
 // NC_TEXT_MAX + 1 bytes; answers 1.

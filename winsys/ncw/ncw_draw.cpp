@@ -197,6 +197,7 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
             NC_BusyCursor(window);
         NI_DrawObject(dev, window, 0, 0, 1, hook_for(busy), 0);
         NCW_DrawGrid(window, nullptr, nullptr);
+        NC_DrawPageBorder(window);
         if (busy)
             NC_NormalCursor(window);
     } else {
@@ -213,6 +214,7 @@ int NCW_RedrawArea(NI_Handle window, int erase, const DidPoint *c1, const DidPoi
         }
         NI_DrawRegion(dev, window, 0, 0, &b1.x, &b2.x, hook_for(busy), 0);
         NCW_DrawGrid(window, &b1, &b2);
+        NC_DrawPageBorder(window);
     }
     if (NI_GetFlashPending())
         NC_StartHighlightTimer(0, 0, 0, reinterpret_cast<intptr_t>(window));

@@ -10,6 +10,7 @@
 #include "bsh.h"
 #include "nc.h"
 #include "nc_menu.h"
+#include "nc_page.h"
 #include "nc_services.h"
 #include "ni.h"
 
@@ -94,7 +95,7 @@ TEST_F(CoreWindows, RecordStartsWithItsInitialValues)
     // Millimetres make an A4 page.
     NC_SetUnits(2);
     NcPageSetup page;
-    NC_ResetPageSetup(&page);
+    NC_InitPageSetup(&page);
     EXPECT_FLOAT_EQ(page.paperWidth, 210.0f);
     EXPECT_FLOAT_EQ(page.paperHeight, 297.0f);
     EXPECT_EQ(page.sizeCode, 0);
