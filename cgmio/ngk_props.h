@@ -1,0 +1,38 @@
+// Settings carried by application structures: "Preferences" from and into the
+// model's preferences record, "PageProperties" its page setup record and
+// "PictureProperties" (read also as "SheetData") a sheet's description.
+// Element callbacks answer 1 to go on and 0 to end the import as a failure;
+// the writers answer 0, or 1 when an element could not be written (the
+// writer's code is then in NcLastError).
+#pragma once
+
+#include "rti.h"
+
+struct NiCgmDefaults;
+struct NiPageSetup;
+struct NiSheet;
+
+// One attribute into a record. A key the record does not hold is reported and
+// accepted; a value whose type or count does not fit its key is ignored.
+// 0 only when a text cannot be converted.
+int NGK_ApplyPreference(NiCgmDefaults *prefs, const CgmApsAttributeArgs *attribute);
+int NGK_ApplyPageProperty(NiPageSetup *page, const CgmApsAttributeArgs *attribute);
+int NGK_ApplySheetData(NiSheet *sheet, const CgmApsAttributeArgs *attribute);
+
+int _NGK_AppPrefStructAttrib(CgmElementRecord *record, const CgmApsAttributeArgs *attribute);
+int _NGK_PageDefStructAttrib(CgmElementRecord *record, const CgmApsAttributeArgs *attribute);
+// The import's sheet must be a sheet.
+int NGK_SheetDataAttrib(CgmElementRecord *record, const CgmApsAttributeArgs *attribute);
+
+// Writers into the selected output of the CGM writer. The caller decides
+// whether the save may carry the structure; preferences are written in CGM
+// version 4 only. with_file_name adds "FileName".
+int NI_WritePreferences(const NiCgmDefaults *prefs, int32_t cgm_version);
+int NI_WritePageProperties(const NiPageSetup *page);
+int NI_WritePictureProperties(NiSheet *sheet, int with_file_name);
+// The same from texts of a merged save; its placeholders ("NO NAME" ...) and
+// missing texts are written as "Unknown", the type text as it is.
+int NI_WriteMergedPictureProperties(const char *name, const char *type, const char *creator,
+                                    const char *date, const char *description,
+                                    const char *colour, const char *visibility,
+                                    const char *file, int with_file_name);
