@@ -265,7 +265,10 @@ int on_clip_rect(CgmElementRecord *, const CgmPoint *p)
 {
     NgkImportState *st = NGK_GetImportState();
     NgkImportRecord *r = target();
-    if (!r || !p || st->options.clip != 1)
+    // The picture's extent is its first clip rectangle: later ones cut out
+    // single primitives, and a window showing only the last of them would
+    // hide the rest of the picture.
+    if (!r || !p || st->options.clip != 1 || (r->given & NGK_GIVEN_CLIP_RECT))
         return 1;
     r->given |= NGK_GIVEN_CLIP_RECT;
     float k = metric(r);

@@ -27,6 +27,7 @@ TEST_F(NgkTest, ImportedSheetReportsItsExtentClipAndScale)
 {
     Meta m;
     m.pic().extent(0, 0, 400, 200).el(3, 5, cat({i16(10), i16(20), i16(300), i16(150)})).body();
+    m.el(3, 5, cat({i16(50), i16(60), i16(70), i16(80)}));   // cuts one primitive only
     m.line({10, 20, 30, 40}).endpic();
     read_first_picture(sheet, file(m.bytes()));
     ASSERT_NE(sheet->import_record, nullptr);

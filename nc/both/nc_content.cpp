@@ -7,6 +7,7 @@
 #include "nc.h"
 #include "nc_command.h"
 #include "nc_content.h"
+#include "nc_query.h"
 #include "nc_strings.h"
 #include "nc_view.h"
 #include "nc_ws.h"
@@ -38,9 +39,7 @@ void NC_RoundToDigits(float *value, int digits)
         return;
     char text[64];
     snprintf(text, sizeof text, "%-8.*g", digits, double(*value));
-    size_t n = strlen(text);
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\r'))
-        text[--n] = '\0';
+    NC_TrimLineEnd(text);
     *value = strtof(text, nullptr);
 }
 

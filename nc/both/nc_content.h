@@ -42,6 +42,8 @@ int  NC_HasTargetContainer(NI_Handle window);
 // Window settings and actions.
 int  NC_RotateWindow(NI_Handle window, float degrees);     // 1 when every object turned
 int  NC_RotateSheetExtent(NI_Handle sheet, const float centre[2], float radians);
+// 1 when the last two of the points (x, y pairs) lie within 2.5 pixels.
+int  NC_LastPointsCoincide(NI_Handle window, const float *points, int count);
 int  NC_SetBackgroundByName(NI_Handle window, const char *colourName);
 int  NC_MoveSheetEntry(NI_Handle sheet, int down);
 int  NC_SetWindowKeyWord(NI_Handle window, int value);

@@ -82,6 +82,9 @@ int NC_EllipsePolyline(const NcConic *conic, DidPoint **points, int *count);
 
 // Points and arcs.
 int   NC_PointInArcSweep(const NcConic *arc, DidPoint point);
+// The point of the conic's rim in the direction of point (seen in the conic's
+// own frame); 0 for a conic without size.
+int   NC_ProjectPointOnArc(const NcConic *arc, DidPoint point, DidPoint *nearest);
 float NC_PointToLineDistance(DidPoint point, DidPoint a, DidPoint b, int clamp);
 DidPoint NC_PointBeyond(DidPoint a, DidPoint b, float distance);
 void  NC_AngleToTextOrientation(float angle, float base[2], float up[2]);

@@ -88,6 +88,17 @@ int NC_PointInArcSweep(const NcConic *arc, DidPoint point)
     return d - 0.01 <= sweep ? 1 : 0;
 }
 
+int NC_ProjectPointOnArc(const NcConic *arc, DidPoint point, DidPoint *nearest)
+{
+    if (!(arc->a > 0) || !(arc->b > 0))
+        return 0;
+    Frame f = frame_of(arc);
+    DidPoint q = f.in(point);
+    double t = std::atan2(double(q.y) / arc->b, double(q.x) / arc->a);
+    *nearest = f.out(DidPoint{float(arc->a * std::cos(t)), float(arc->b * std::sin(t))});
+    return 1;
+}
+
 float NC_PointToLineDistance(DidPoint p, DidPoint a, DidPoint b, int clamp)
 {
     double dx = double(b.x) - a.x, dy = double(b.y) - a.y;

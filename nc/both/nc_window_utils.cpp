@@ -132,6 +132,16 @@ int NC_RotateWindow(NI_Handle window, float angle)
     return ok;
 }
 
+int NC_LastPointsCoincide(NI_Handle window, const float *points, int count)
+{
+    if (!points || count < 2)
+        return 0;
+    float tolerance = 0;
+    NC_DeviceToSheetLength(window, 1, &tolerance, 2.5f);
+    const float *p = points + 2 * (count - 2), *q = p + 2;
+    return std::fabs(p[0] - q[0]) < tolerance && std::fabs(p[1] - q[1]) < tolerance ? 1 : 0;
+}
+
 int NC_SetWindowBackground(NI_Handle window, DidNamedColor *colour)
 {
     NiWindowProps p{};

@@ -191,6 +191,18 @@ TEST_F(Content, ClipLimitIsTheUnionOfPictureExtents)
     EXPECT_NEAR(std::fmax(r.xmin, r.xmax), 240, 0.01);
 }
 
+TEST_F(Content, DoubleClickEndsAnEntry)
+{
+    Sheet("s");
+    NiWindowProps p{};
+    p.zoom_width = 400;   // one world unit per pixel
+    NI_PutWindowProperties(window, &p, NI_WIN_ZOOM_WIDTH);
+    const float close[] = {0, 0, 10, 10, 12, 11}, apart[] = {0, 0, 10, 10, 13, 10};
+    EXPECT_EQ(NC_LastPointsCoincide(window, close, 3), 1);
+    EXPECT_EQ(NC_LastPointsCoincide(window, apart, 3), 0);
+    EXPECT_EQ(NC_LastPointsCoincide(window, close, 1), 0);
+}
+
 TEST_F(Content, RotatingAWindowTurnsItsDrawing)
 {
     NiSheet *s = Sheet("s");

@@ -313,6 +313,14 @@ TEST(Points, SweepsDistancesAndTurns)
     for (auto &r : rows)
         EXPECT_EQ(NC_PointInArcSweep(&arc, at(r.deg)), r.inside) << r.deg;
 
+    DidPoint on{};
+    NcConic e = Ellipse(1, 1, 4, 2, float(M_PI / 2));
+    ASSERT_EQ(NC_ProjectPointOnArc(&e, {1, 9}, &on), 1);
+    EXPECT_NEAR(on.x, 1, EPS);
+    EXPECT_NEAR(on.y, 5, EPS);
+    ASSERT_EQ(NC_ProjectPointOnArc(&arc, {0, -3}, &on), 1);
+    EXPECT_NEAR(on.y, -1, EPS) << "the circle's point, sweep or not";
+
     EXPECT_NEAR(NC_PointToLineDistance({5, 5}, {0, 0}, {2, 0}, 1), std::sqrt(34.0f), EPS);
     EXPECT_NEAR(NC_PointToLineDistance({5, 5}, {0, 0}, {2, 0}, 0), 5, EPS);
     EXPECT_NEAR(NC_PointToLineDistance({1, 3}, {0, 0}, {2, 0}, 1), 3, EPS);
