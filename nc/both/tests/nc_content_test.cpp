@@ -13,24 +13,18 @@
 #include "ni.h"
 #include "ni_draw.h"
 #include "ni_int.h"
+#include "nc_window_fixture.h"
 #include "../../../did/draw/tests/did_recording.h"
 
 namespace {
 
-class Content : public ::testing::Test {
+class Content : public CoreWindowTest {
 protected:
-    NcWindowRecord *record = nullptr;
-    NiWindow *window = nullptr;
     DidDevice *device = nullptr;
     DidRecorder rec;
     void SetUp() override
     {
-        ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0);
-        NC_SetDefaultPreferences();
-        record = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
-        record->windowKind = 2;
-        ASSERT_EQ(NI_CreateWindow(&window), 0);
-        NI_SetWindowUserData(window, record);
+        CoreWindowTest::SetUp();
         ASSERT_EQ(DID_Init(&device), 1);
         DID_RecordingOpen(device, &rec);
         record->device = device;
@@ -43,34 +37,16 @@ protected:
         free(record->title);
         record->device = nullptr;
         DID_Term(device);
-        NC_FreeCoreState();
-        NI_Term();
-        free(record);
+        CoreWindowTest::TearDown();
     }
-    NiSheet *Sheet(const char *name, NiView *view = nullptr, float scale = 1, float x = 0,
-                   float y = 0, int type = NI_SHEET_OVERLAY)
+    // A sheet placed with scale and offsets.
+    NiSheet *Placed(const char *name, float scale, int type)
     {
+        NiSheet *s = TypedSheet(name, type);
         NiSheetProps p{};
-        p.type = uint32_t(type);
-        p.name = const_cast<char *>(name);
         p.scale = scale;
-        p.x_offset = x;
-        p.y_offset = y;
-        p.visible = 1;
-        NiSheet *s = nullptr;
-        EXPECT_EQ(NI_CreateSheet(window, view, &p, &s), 0);
+        NI_PutSheetProperties(s, &p, NI_SHEET_PLACEMENT);
         return s;
-    }
-    NiObject *Line(NiSheet *s, float x0, float y0, float x1, float y1)
-    {
-        QlPoint pts[2] = {{x0, y0, 0}, {x1, y1, 0}};
-        QlPolyline body{};
-        body.body.count = 2;
-        body.body.points = pts;
-        NiObject *o = nullptr;
-        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_POLYLINE,
-                                  s->objects.last, 0, &body, 1, 1, 0), 0);
-        return o;
     }
 };
 
@@ -93,12 +69,12 @@ TEST_F(Content, SheetListHoldsViewRelativeValues)
     NiView *view = nullptr;
     ASSERT_EQ(NI_CreateView(window, "detail", &view), 0);
     ASSERT_EQ(NI_PutView(view, 4, 2, 4), 0);
-    NiSheet *placed = Sheet("placed", view);
+    NiSheet *placed = TypedSheet("placed", NI_SHEET_OVERLAY, view);
     NiSheetProps p{};
     p.scale = 2, p.x_offset = 10, p.y_offset = 20;
     ASSERT_EQ(NI_PutSheetProperties(placed, &p, NI_SHEET_PLACEMENT), 0);
     std::string long_name(300, 'n');
-    Sheet(long_name.c_str(), nullptr, 1.23456789f, 0, 0, NI_SHEET_REDLINE);
+    Placed(long_name.c_str(), 1.23456789f, NI_SHEET_REDLINE);
 
     ASSERT_EQ(NC_RefreshWindowLists(window), 1);
     NcSheetInfo *e = record->sheetInfo;
@@ -129,7 +105,7 @@ TEST_F(Content, ChangingAViewKeepsWhatIsNotGiven)
     NiView *view = nullptr;
     ASSERT_EQ(NI_CreateView(window, "v", &view), 0);
     ASSERT_EQ(NI_PutView(view, 2, 5, 6), 0);
-    Sheet("in view", view);
+    TypedSheet("in view", NI_SHEET_OVERLAY, view);
     const float scale = 3, zero = 0;
     ASSERT_EQ(NC_TransformView(window, "v", 0, &scale, nullptr, nullptr), 1);
     float s = 0, x = 0, y = 0;

@@ -12,53 +12,21 @@
 #include "ni.h"
 #include "ni_hotspot.h"
 #include "ni_int.h"
+#include "nc_window_fixture.h"
 
 namespace {
 
-class Query : public ::testing::Test {
+class Query : public CoreWindowTest {
 protected:
-    NcWindowRecord *record = nullptr;
-    NiWindow *window = nullptr;
     NiSheet *sheet = nullptr;
     void SetUp() override
     {
-        ASSERT_EQ(NI_Init(NI_MODE_DEFAULT, 0), 0);
-        NC_SetDefaultPreferences();
-        record = (NcWindowRecord *)calloc(1, sizeof(NcWindowRecord));
-        record->windowKind = 2;
-        ASSERT_EQ(NI_CreateWindow(&window), 0);
+        CoreWindowTest::SetUp();
         NI_SetName(window, "w1");
-        NI_SetWindowUserData(window, record);
         NI_SetWindowPixelSize(window, 400, 200);
         sheet = Sheet("b");
     }
-    void TearDown() override
-    {
-        NC_FreeCoreState();
-        NI_Term();
-        free(record);
-    }
-    NiSheet *Sheet(const char *name)
-    {
-        NiSheetProps p{};
-        p.type = NI_SHEET_OVERLAY;
-        p.name = const_cast<char *>(name);
-        p.scale = 1;
-        p.visible = 1;
-        NiSheet *s = nullptr;
-        EXPECT_EQ(NI_CreateSheet(window, nullptr, &p, &s), 0);
-        return s;
-    }
-    void Line(float x0, float y0, float x1, float y1)
-    {
-        QlPoint pts[2] = {{x0, y0, 0}, {x1, y1, 0}};
-        QlPolyline body{};
-        body.body.count = 2;
-        body.body.points = pts;
-        NiObject *o = nullptr;
-        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, sheet, NI_KIND_POLYLINE,
-                                  sheet->objects.last, 0, &body, 1, 1, 0), 0);
-    }
+    void Line(float x0, float y0, float x1, float y1) { CoreWindowTest::Line(sheet, x0, y0, x1, y1); }
     static std::string Joined(char **names, int count)
     {
         std::string out;

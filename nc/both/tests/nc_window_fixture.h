@@ -1,5 +1,6 @@
 // A live model with one window and its application record, the core state
-// at its defaults; sheets with records at a depth.
+// at its defaults; sheets with records at a depth, sheets of a type in a
+// view, lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "nc.h"
 #include "nc_view.h"
 #include "ni.h"
+#include "ni_int.h"
 #include "ni_msgstack.h"
 
 class CoreWindowTest : public ::testing::Test {
@@ -48,6 +50,29 @@ protected:
         NC_GetSheetRecord(s)->depth = depth;
         NC_OrderSheetByDepth(s);
         return s;
+    }
+    // A sheet of the type in the view (null: the window's default view), without record.
+    NiSheet *TypedSheet(const char *name, int type, NiView *view = nullptr)
+    {
+        NiSheetProps p{};
+        p.type = uint32_t(type);
+        p.name = const_cast<char *>(name);
+        p.scale = 1;
+        p.visible = 1;
+        NiSheet *s = nullptr;
+        EXPECT_EQ(NI_CreateSheet(window, view, &p, &s), 0);
+        return s;
+    }
+    NiObject *Line(NiSheet *s, float x0, float y0, float x1, float y1)
+    {
+        QlPoint pts[2] = {{x0, y0, 0}, {x1, y1, 0}};
+        QlPolyline body{};
+        body.body.count = 2;
+        body.body.points = pts;
+        NiObject *o = nullptr;
+        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, s, NI_KIND_POLYLINE,
+                                  s->objects.last, 0, &body, 1, 1, 0), 0);
+        return o;
     }
     float Width()
     {
