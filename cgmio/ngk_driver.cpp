@@ -8,6 +8,7 @@
 #include "cvt.h"
 #include "nc_status.h"
 #include "ngk_import.h"
+#include "ngk_struct.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
 #include "ql_props.h"
@@ -37,6 +38,7 @@ void reset_matrix()
 
 void release_everything()
 {
+    NGK_ReleaseStructures();
     NGK_FreeStructureStack();
     NGK_FreeTranslucentHatches();
     NGK_FreeColorCache();
@@ -137,6 +139,8 @@ int on_begin_picture_body(CgmElementRecord *)
 
 int on_end_picture(CgmElementRecord *)
 {
+    if (state_sheet())
+        NGK_EndPictureStructures();
     return 1;
 }
 
@@ -152,29 +156,6 @@ int on_vdc_integer_prec(CgmElementRecord *, int32_t a, int32_t b)
 int on_vdc_real_prec(CgmElementRecord *, double, double, int32_t)
 {
     state.extended_vdc = 1;
-    return 1;
-}
-
-// Application structures are imported by a later stage of the import: until
-// then their elements pass, the primitives inside them still become objects.
-int on_structure(CgmElementRecord *, const CgmBeginApsArgs *)
-{
-    if (state_sheet()) {
-        state.counts.passed_over++;
-        if (state.counts.passed_over == 1 || NC_MessageCount() == 0)
-            NC_PushMessage("application structures passed over", NC_SEVERITY_ERROR,
-                           "ngk_driver", __LINE__);
-    }
-    return 1;
-}
-
-int on_end_structure(CgmElementRecord *)
-{
-    return 1;
-}
-
-int on_structure_attribute(CgmElementRecord *, const CgmApsAttributeArgs *)
-{
     return 1;
 }
 
@@ -263,6 +244,11 @@ void *NGK_PopStructure()
     return stack.slots && stack.top >= 0 ? stack.slots[stack.top--] : nullptr;
 }
 
+int32_t NGK_StructureCount()
+{
+    return stack.slots ? stack.top + 1 : 0;
+}
+
 void NGK_FreeStructureStack()
 {
     free(stack.slots);
@@ -333,13 +319,11 @@ int NI_SetImportCallbacks(int f, int on)
         {CGM_ENDPIC, RTI_Callback(on_end_picture)},
         {CGM_VDCINTEGERPREC, RTI_Callback(on_vdc_integer_prec)},
         {CGM_VDCREALPREC, RTI_Callback(on_vdc_real_prec)},
-        {CGM_BEGAPS, RTI_Callback(on_structure)},
-        {CGM_ENDAPS, RTI_Callback(on_end_structure)},
-        {CGM_APSATTR, RTI_Callback(on_structure_attribute)},
     };
     int rc = 0;
     for (const Row &r : rows)
         rc |= RTI_SetElementCallback(f, (int)r.element, on ? r.cb : nullptr);
+    rc |= NGK_RegisterStructureCallbacks(f, on);
     rc |= NGK_RegisterAttributeCallbacks(f, on);
     rc |= NGK_RegisterPrimitiveCallbacks(f, on);
     return rc ? 1 : 0;
@@ -353,7 +337,7 @@ static void set_stop_callback()
 // ---- Opening and reading ------------------------------------------------------------------------
 
 int NI_ReadCgmFile(const char *path, NiSheet *sheet, const NgkImportOptions *options,
-                   int (*poll)(), int (*structure_cb)(NiObject *), char **description,
+                   int (*poll)(), NgkStructureCallback structure_cb, char **description,
                    int32_t *extended_vdc)
 {
     if (extended_vdc)
@@ -398,6 +382,7 @@ int NI_ReadCgmFile(const char *path, NiSheet *sheet, const NgkImportOptions *opt
     }
     state.file = f;
     state.binary = encoding == 2 ? 1 : 0;
+    NGK_ResetStructureReader();
     sheet->import_state = &state;
     if (NGK_InitStructureStack() != 0 || !NGK_PushStructure(sheet)) {
         release_everything();
@@ -459,7 +444,7 @@ static void finish_sheet(NiSheet *s)
 }
 
 int NI_ImportPicture(NiSheet *sheet, const NgkImportOptions *options, int (*poll)(),
-                     int (*structure_cb)(NiObject *), int32_t *kind, char *name,
+                     NgkStructureCallback structure_cb, int32_t *kind, char *name,
                      size_t name_size)
 {
     if (state.file < 0 && ended_without_picture && sheet == state.sheet) {
@@ -500,6 +485,7 @@ int NI_ImportPicture(NiSheet *sheet, const NgkImportOptions *options, int (*poll
             NGK_RemapRecordColors((NiSheet *)popped, sheet);
     }
     NGK_ResetColorCache(sheet, sheet->import_record);
+    NGK_TakeNewHotspotFlag(&state, 1);
     uint32_t vdc_type = 0;
     if (RTI_GetVdcInfo(state.file, &vdc_type) == 0)
         sheet->import_record->header.vdc_type = vdc_type == 1 ? 1 : 0;
@@ -522,7 +508,7 @@ int NI_ImportPicture(NiSheet *sheet, const NgkImportOptions *options, int (*poll
     return 0;
 }
 
-int NI_SkipPicture(int (*poll)(), int (*structure_cb)(NiObject *), int32_t *kind, char *name,
+int NI_SkipPicture(int (*poll)(), NgkStructureCallback structure_cb, int32_t *kind, char *name,
                    size_t name_size)
 {
     if (state.file < 0)

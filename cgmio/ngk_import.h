@@ -12,6 +12,18 @@
 #include "ni.h"
 #include "rti.h"
 
+// Values of a user-data structure handed to the caller's structure callback.
+struct NgkValueRecord {
+    int32_t     kind;    // 0 integers, 1 reals (doubles), 2 strings
+    int32_t     count;
+    const void *values;
+};
+// Called with the last object made, the attribute's name ("QL_BEGIN_STRUCTURE"
+// and "QL_END_STRUCTURE" around each structure) and its values (null at the
+// end); a zero answer ends the import.
+typedef int (*NgkStructureCallback)(NiObject *last, const char *name,
+                                    const NgkValueRecord *values);
+
 struct NgkImportOptions {
     float       expansion_factor;   // 0: no change
     float       spacing_factor;
@@ -167,7 +179,7 @@ struct NgkImportState {
     int             (*poll)();
     RefHandlePool    *refs;
     BlockPool        *pool;
-    int             (*structure_cb)(NiObject *last);
+    NgkStructureCallback structure_cb;
     NiObject         *last_object;
     NiGroup          *group;
     NiObject         *first_marker;
@@ -194,13 +206,13 @@ struct NgkImportState {
 
 // ---- Import driver -------------------------------------------------------------------------
 int NI_ReadCgmFile(const char *path, NiSheet *sheet, const NgkImportOptions *options,
-                   int (*poll)(), int (*structure_cb)(NiObject *), char **description,
+                   int (*poll)(), NgkStructureCallback structure_cb, char **description,
                    int32_t *extended_vdc);
 // name: a buffer of name_size bytes; kind and name are left as preset at the end of the file.
 int NI_ImportPicture(NiSheet *sheet, const NgkImportOptions *options, int (*poll)(),
-                     int (*structure_cb)(NiObject *), int32_t *kind, char *name,
+                     NgkStructureCallback structure_cb, int32_t *kind, char *name,
                      size_t name_size);
-int NI_SkipPicture(int (*poll)(), int (*structure_cb)(NiObject *), int32_t *kind, char *name,
+int NI_SkipPicture(int (*poll)(), NgkStructureCallback structure_cb, int32_t *kind, char *name,
                    size_t name_size);
 int NI_CloseCgmImport();
 int NI_SetImportCallbacks(int file, int on);
@@ -221,6 +233,7 @@ void *NGK_PushStructure(void *p);
 void *NGK_TopStructure();
 void *NGK_PopStructure();
 void  NGK_FreeStructureStack();
+int32_t NGK_StructureCount();   // entries on the stack
 int   NGK_PushMarker(uint32_t sub_kind, uintptr_t value);   // sub-kinds 2..9
 int   NGK_MarkerString(uint32_t sub_kind, char *out, size_t size);
 

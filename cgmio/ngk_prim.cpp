@@ -7,6 +7,7 @@
 #include "cvt.h"
 #include "did_text.h"
 #include "ngk_import.h"
+#include "ngk_struct.h"
 #include "ni_draw.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
@@ -515,16 +516,22 @@ int NI_ConvertPrimitive(NgkImportState *st, uint32_t element, const void *params
         return 1;
     if (st->poll)
         st->poll();
+    // Structures on top of the stack take their own primitives, or lift
+    // themselves off for the primitive to go to the sheet below.
     void *top = NGK_TopStructure();
-    if (!top)
-        return 0;
-    if (ni_kind(top) != NI_KIND_SHEET)
-        return 0;   // owners opened by structures are not imported yet
-    NiSheet *s = (NiSheet *)top;
-    if (!s->import_record)
-        return 0;
-    if (convert(st, s, element, params))
+    int done = top && ni_kind(top) != NI_KIND_SHEET ? NGK_StructurePrimitive(st, element, params)
+                                                    : -1;
+    top = NGK_TopStructure();
+    if (done < 0)
+        done = top && ni_kind(top) == NI_KIND_SHEET && ((NiSheet *)top)->import_record
+                   ? convert(st, (NiSheet *)top, element, params)
+                   : 0;
+    NGK_RestoreLifted();
+    if (done) {
+        if (!st->group && NGK_TakeNewHotspotFlag(st, 0))
+            st->sheet->state |= NI_STATE_REORDER;
         return 1;
+    }
     // One element that cannot be imported does not lose the rest of the file.
     st->counts.failed++;
     char text[96];

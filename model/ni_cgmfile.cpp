@@ -95,7 +95,7 @@ int NI_InquirePictureNames(const char *path, char ***names, int32_t *count)
 }
 
 int NI_OpenCgmForSheet(const char *path, NiSheet *sheet, const NgkImportOptions *options,
-                       int (*poll)(), int (*structure_cb)(NiObject *), char **description,
+                       int (*poll)(), NgkStructureCallback structure_cb, char **description,
                        int32_t *extended_vdc)
 {
     ni_ok();
@@ -111,7 +111,7 @@ int NI_OpenCgmForSheet(const char *path, NiSheet *sheet, const NgkImportOptions 
 }
 
 int NI_ReadPicture(const char *path, NiSheet *sheet, const NgkImportOptions *options,
-                   int (*poll)(), int (*structure_cb)(NiObject *), int32_t *next_kind,
+                   int (*poll)(), NgkStructureCallback structure_cb, int32_t *next_kind,
                    char *next_name, size_t name_size)
 {
     ni_ok();
@@ -139,7 +139,7 @@ int NI_ReadPicture(const char *path, NiSheet *sheet, const NgkImportOptions *opt
     return 0;
 }
 
-int NI_SkipPictureInFile(int (*poll)(), int (*structure_cb)(NiObject *), int32_t *next_kind,
+int NI_SkipPictureInFile(int (*poll)(), NgkStructureCallback structure_cb, int32_t *next_kind,
                          char *next_name, size_t name_size)
 {
     ni_ok();
@@ -152,7 +152,7 @@ int NI_SkipPictureInFile(int (*poll)(), int (*structure_cb)(NiObject *), int32_t
     return 0;
 }
 
-int NI_LoadCgm(const char *path, NiSheet *sheet, int (*poll)(), int (*structure_cb)(NiObject *),
+int NI_LoadCgm(const char *path, NiSheet *sheet, int (*poll)(), NgkStructureCallback structure_cb,
                int32_t *profile)
 {
     ni_ok();

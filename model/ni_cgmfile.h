@@ -24,12 +24,12 @@ int32_t NI_RecognizeProfile(const char *description);
 int NI_InquireFirstPicture(const char *path, char *name, size_t name_size, int32_t *kind);
 int NI_InquirePictureNames(const char *path, char ***names, int32_t *count);
 int NI_OpenCgmForSheet(const char *path, NiSheet *sheet, const NgkImportOptions *options,
-                       int (*poll)(), int (*structure_cb)(NiObject *), char **description,
+                       int (*poll)(), NgkStructureCallback structure_cb, char **description,
                        int32_t *extended_vdc);
 int NI_ReadPicture(const char *path, NiSheet *sheet, const NgkImportOptions *options,
-                   int (*poll)(), int (*structure_cb)(NiObject *), int32_t *next_kind,
+                   int (*poll)(), NgkStructureCallback structure_cb, int32_t *next_kind,
                    char *next_name, size_t name_size);
-int NI_SkipPictureInFile(int (*poll)(), int (*structure_cb)(NiObject *), int32_t *next_kind,
+int NI_SkipPictureInFile(int (*poll)(), NgkStructureCallback structure_cb, int32_t *next_kind,
                          char *next_name, size_t name_size);
-int NI_LoadCgm(const char *path, NiSheet *sheet, int (*poll)(), int (*structure_cb)(NiObject *),
+int NI_LoadCgm(const char *path, NiSheet *sheet, int (*poll)(), NgkStructureCallback structure_cb,
                int32_t *profile = nullptr);

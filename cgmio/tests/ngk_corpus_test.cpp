@@ -1,7 +1,7 @@
 // Every file of the shared corpus loads into a sheet: per kind, the objects
 // made match the primitives the reader delivers (less those whose geometry
-// is degenerate); cell arrays, tile arrays and application structures are
-// passed over with a message. Malformed files fail with NiError 9 and the
+// is degenerate); cell arrays and tile arrays are passed over
+// with a message. Malformed files fail with NiError 9 and the
 // reader's code, and leave the sheet as it was.
 #include "vt_corpus.h"
 
@@ -106,7 +106,6 @@ bool count_primitives(const std::string &path)
         RTI_SetElementCallback(f, CGM_APNDTEXT, RTI_Callback(text<CgmFlagString>));
         RTI_SetElementCallback(f, CGM_CELLARRAY, RTI_Callback(cells));
         RTI_SetElementCallback(f, CGM_BEGTILEARRAY, RTI_Callback(other<CgmBeginTileArrayArgs>));
-        RTI_SetElementCallback(f, CGM_BEGAPS, RTI_Callback(other<CgmBeginApsArgs>));
         ok = RTI_ParseCgmFile(f, 0, 0) == 0;
     }
     RTI_Term();
