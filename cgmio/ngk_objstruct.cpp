@@ -47,20 +47,6 @@ bool lift()
     return true;
 }
 
-// The labels the application data set: name, display mode, colour name.
-void label(NgkImportState *st, NiObject *o)
-{
-    if (st->object_name[0]) {
-        free(o->name);
-        o->name = NC_StrDup(st->object_name);
-    }
-    if (st->colour_name[0]) {
-        free(o->flash_color);
-        o->flash_color = NC_StrDup(st->colour_name);
-    }
-    o->flash_mode = (uint32_t)st->display_mode;
-}
-
 void set_label_justification(QlTextProps *t)
 {
     t->justification = t->justification >= 6 && t->justification <= 8 ? 7 : 1;
@@ -197,7 +183,7 @@ int callout_primitive(NgkImportState *st, NiObject *o, uint32_t element, const v
 {
     QlCallout *c = o->body.callout;
     c->group = st->group;
-    label(st, o);
+    NGK_LabelObject(st, o);
     NiSheet *s = ngk_sheet();
     if ((element == CGM_LINE || element == CGM_INCRLINE) && c->body.leader.count == 0) {
         Conv v = conv_of(s);
@@ -268,7 +254,7 @@ int append_block_text(NgkImportState *st, NiSheet *s, NiObject *o,
     QL_FreeTextProps(&o->body.text.text, QL_TEXT_ALL, 0);
     o->body.text.text = t;
     o->body.text.group = st->group;
-    label(st, o);
+    NGK_LabelObject(st, o);
     NI_UpdateTextExtent(&o->body.text);
     return 1;
 }
@@ -277,7 +263,7 @@ int polygon_primitive(NgkImportState *st, NiObject *o, uint32_t element, const v
 {
     QlRegularPolygon &r = o->body.polygon;
     r.group = st->group;
-    label(st, o);
+    NGK_LabelObject(st, o);
     if (element != CGM_POLYGON || r.body.vertices)
         return 1;
     NiSheet *s = ngk_sheet();
@@ -428,7 +414,7 @@ int NGK_EndCalloutStructure(NgkImportState *st)
     }
     set_label_justification(&c->text);
     c->group = st->group;
-    label(st, o);
+    NGK_LabelObject(st, o);
     void *owner = NGK_TopStructure();
     NI_AttachCalloutText(c, owner ? ni_owner_center_text(owner) : 0);
     NI_UpdateCalloutExtent(c);

@@ -86,15 +86,7 @@ int create(NgkImportState *st, NiSheet *s, uint32_t kind, const void *body, int 
         return 0;
     if (figure_kind && r->figure == 1)
         r->figure = 2;
-    if (st->object_name[0]) {
-        free(o->name);
-        o->name = NC_StrDup(st->object_name);
-    }
-    if (st->colour_name[0]) {
-        free(o->flash_color);
-        o->flash_color = NC_StrDup(st->colour_name);
-    }
-    o->flash_mode = (uint32_t)st->display_mode;
+    NGK_LabelObject(st, o);
     st->last_object = o;
     if (kind == NI_KIND_POLYMARKER && !st->first_marker)
         st->first_marker = o;
@@ -509,6 +501,19 @@ int on_tile_array(CgmElementRecord *, const CgmBeginTileArrayArgs *)
 }
 
 } // namespace
+
+void NGK_LabelObject(NgkImportState *st, NiObject *o)
+{
+    if (st->object_name[0]) {
+        free(o->name);
+        o->name = NC_StrDup(st->object_name);
+    }
+    if (st->colour_name[0]) {
+        free(o->flash_color);
+        o->flash_color = NC_StrDup(st->colour_name);
+    }
+    o->flash_mode = (uint32_t)st->display_mode;
+}
 
 int NI_ConvertPrimitive(NgkImportState *st, uint32_t element, const void *params)
 {

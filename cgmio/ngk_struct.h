@@ -88,6 +88,8 @@ int NGK_EndIndirectString(NgkImportState *state);
 // caller does, with what was lifted put back afterwards by NGK_RestoreLifted).
 int NGK_StructurePrimitive(NgkImportState *state, uint32_t element, const void *params);
 void NGK_RestoreLifted();
+// Gives the object the name, display mode and colour name of the application data.
+void NGK_LabelObject(NgkImportState *state, NiObject *object);
 
 // ---- Hotspots and links -------------------------------------------------------------------
 
