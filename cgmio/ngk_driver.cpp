@@ -476,6 +476,7 @@ int NI_ImportPicture(NiSheet *sheet, const NgkImportOptions *options, int (*poll
         return 1;
     }
     reset_matrix();
+    NGK_EndPictureStructures();   // a picture without END PICTURE leaves none open
     void *popped = NGK_PopStructure();
     if (first) {
         NGK_ApplyImportOptions(sheet, &state.options);

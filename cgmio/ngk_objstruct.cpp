@@ -20,6 +20,9 @@ namespace {
 // Indirect property names of the markers 5 (text) and 6 (symbol).
 char indirect_names[2][256];
 
+// The justification a text block's attribute gave, -1 when none.
+int32_t block_justification = -1;
+
 // Entries taken off the stack while a primitive converts into the sheet below.
 void *lifted[256];
 int   lifted_count;
@@ -220,8 +223,11 @@ int append_block_text(NgkImportState *st, NiSheet *s, NiObject *o,
     QlTextProps t{};
     NGK_BuildTextProps(s, &t);
     t.y_spacing = o->body.text.text.y_spacing;
-    t.justification = o->body.text.text.justification;
     CVT_MeasureImportedText(&t, &b, 1, bw, bh, r->text_fit);
+    if (block_justification >= 0) {
+        t.justification = (uint32_t)block_justification;
+        QL_JustificationToAlignment(t.justification, &t.halign, &t.valign);
+    }
     QlTextBody &mine = o->body.text.body;
     const size_t n_old = mine.text ? std::char_traits<char16_t>::length(mine.text) : 0;
     const size_t n_new = b.text ? std::char_traits<char16_t>::length(b.text) : 0;
@@ -425,6 +431,7 @@ int NGK_EndCalloutStructure(NgkImportState *st)
 
 int NGK_BeginTextBlock(NgkImportState *st)
 {
+    block_justification = -1;
     NiObject *o = nullptr;
     return new_object(st, NI_KIND_TEXT, &o);
 }
@@ -467,8 +474,10 @@ int NGK_TextBlockAttribute(NiObject *o, const CgmApsAttributeArgs *a)
             v = lv >= 0 && lv <= 8 ? (int32_t)lv : 0;
             got = true;
         }
-        if (got)
+        if (got) {
             t.text.justification = v >= 0 && v <= 8 ? (uint32_t)v : 0;
+            block_justification = (int32_t)t.text.justification;
+        }
     }
     if (rc < 0) {
         ngk_struct_message("text block attribute %s without its values is passed over", name);

@@ -293,3 +293,229 @@ TEST(NgkStructWriter, StructureTypesAndAttributesByProfile)
         EXPECT_EQ(NI_IsAttributeEnabled(r.version, r.profile, r.name), r.attribute);
     }
 }
+
+TEST_F(NgkStruct, HotspotsBecomeHiddenGroupsWithTheirCommands)
+{
+    const std::string exec = "execute -extension \"L1\"";
+    struct Row {
+        std::string attributes, links;
+        std::string press, l1;
+    } rows[] = {
+        {"", "", "appendbuffer -string \"H%\\\\\"", "<none>"},
+        {"", "BEGAPS 'L1' 'Link' STLIST;\nBEGAPSBODY;\nENDAPS;\n", exec,
+         "appendbuffer -string \"H:L1%\\\\\""},
+        {"APSATTR 'ButtonTitle' 14 1 'Go';\n", "BEGAPS 'L1' 'Link' STLIST;\nBEGAPSBODY;\nENDAPS;\n",
+         "popup -title \"Go\" -link \"L1\" \"L1\"", "appendbuffer -string \"H:L1%\\\\\""},
+        {"", "BEGAPS 'L1' 'Link' STLIST;\nAPSATTR 'Actions' 14 1 'openfile a.cgm';\n"
+             "BEGAPSBODY;\nENDAPS;\nBEGAPS 'L2' 'Link' STLIST;\nBEGAPSBODY;\nENDAPS;\n",
+         "popup -link \"L1\" \"L1\" -link \"L2\" \"L2\"", "openfile a.cgm"},
+    };
+    for (const Row &r : rows) {
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(r.press + (binary ? " binary" : ""));
+            std::string body = "BEGAPS 'H' 'Hotspot' STLIST;\n"
+                               "APSATTR 'Description' 14 1 'the pump';\n"
+                               "APSATTR 'HotspotColor' 14 1 'native';\n"
+                               "APSATTR 'Colour' 6 1 3;\n" +
+                               r.attributes + r.links +
+                               "BEGAPSBODY;\nLINE 1 1 2 2;\nENDAPS;\nLINE 3 3 4 4;\n";
+            ASSERT_TRUE(load(metafile(body), binary));
+            NiGroup *g = NI_LookupGroup(sheet, "H");
+            ASSERT_NE(g, nullptr) << messages();
+            EXPECT_STREQ(g->props.structure_type, "Browse");
+            EXPECT_EQ(g->props.visibility, 0u);
+            EXPECT_EQ(g->props.sensitivity, 1u);
+            EXPECT_EQ(text_of(g, "Description"), "the pump");
+            EXPECT_EQ(text_of(g, "cursorenter"), "enteraction");
+            EXPECT_EQ(text_of(g, "button1press"), "pressaction");
+            EXPECT_EQ(text_of(g, "enteraction"), "changegroup -visibility on");
+            EXPECT_EQ(text_of(g, "exitaction"), "changegroup -visibility off");
+            EXPECT_EQ(text_of(g, "pressaction"), r.press);
+            EXPECT_EQ(text_of(g, "L1"), r.l1);
+            EXPECT_EQ(NI_IsActiveGroup(g), 1);
+            // the unknown attribute is reported and the import goes on
+            EXPECT_NE(messages().find("Unknown id >Colour<"), std::string::npos);
+            ASSERT_EQ(members(g).size(), 1u);
+            EXPECT_EQ(sheet->objects.count, 2);
+        }
+    }
+}
+
+TEST_F(NgkStruct, HotspotLimitsAndNames)
+{
+    std::string links;
+    for (int i = 1; i <= 101; i++)
+        links += "BEGAPS 'L" + std::to_string(i) + "' 'Link' STLIST;\n"
+                 "APSATTR 'Actions' 14 1 'a" + std::to_string(i) + "';\nBEGAPSBODY;\nENDAPS;\n";
+    std::string actions;
+    for (int i = 0; i < 120; i++)
+        actions += "APSATTR 'Actions' 14 1 'x';\n";
+    const std::string body = "BEGAPS 'Many' 'Hotspot' STLIST;\n" + links + actions +
+                             "BEGAPSBODY;\nLINE 1 1 2 2;\nENDAPS;\n"
+                             "BEGAPS '' 'Hotspot' STLIST;\nAPSATTR 'HotspotColor' 14 1 'blue';\n"
+                             "BEGAPSBODY;\nENDAPS;\n"
+                             "BEGAPS '' 'Hotspot' STLIST;\nBEGAPSBODY;\nENDAPS;\n"
+                             "LINE 3 3 4 4;\n";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        ASSERT_TRUE(load(metafile(body), binary));
+        NiGroup *g = NI_LookupGroup(sheet, "Many");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(text_of(g, "L99"), "a99");
+        EXPECT_EQ(text_of(g, "L100"), "<none>");
+        EXPECT_NE(messages().find("Too many links"), std::string::npos);
+        EXPECT_NE(messages().find("actions beyond 100"), std::string::npos);
+        // unnamed hotspots are numbered across files
+        int named = 0;
+        NiGroup *blue = nullptr;
+        for (NiGroup *h = sheet->groups.first; h; h = h->next)
+            if (strncmp(h->props.id, "empty.", 6) == 0 && ++named == 1)
+                blue = h;
+        EXPECT_EQ(named, 2);
+        ASSERT_NE(blue, nullptr);
+        EXPECT_EQ(text_of(blue, "enteraction"),
+                  "changegroup -color blue;changegroup -visibility on");
+        EXPECT_EQ(text_of(blue, "exitaction"),
+                  "changegroup -visibility off;changegroup -color native");
+        EXPECT_EQ(sheet->objects.count, 2);
+        EXPECT_EQ(NI_GetObjectGroupField(sheet->objects.last), nullptr);
+    }
+}
+
+TEST_F(NgkStruct, WebCgmObjectsGetOutlinesLinksAndTips)
+{
+    const std::string body = "BEGAPS 'obj1' 'grobject' STLIST;\n"
+                             "APSATTR 'name' 14 1 'Engine';\n"
+                             "APSATTR 'region' 6 1 1 16 4 100 100 300 200;\n"
+                             "APSATTR 'linkuri' 14 3 'part.cgm#obj2' '' '_replace';\n"
+                             "APSATTR 'screentip' 14 1 'The engine';\n"
+                             "APSATTR 'viewcontext' 16 4 0 0 100 50;\n"
+                             "BEGAPSBODY;\nLINE 1 1 2 2;\nENDAPS;\n"
+                             "BEGAPS 'obj2' 'grobject' STLIST;\n"
+                             "APSATTR 'region' 6 1 5 16 4 0 0 1 1;\n"
+                             "APSATTR 'region' 6 1 2 16 6 0 0 10 0 0 5;\n"
+                             "BEGAPSBODY;\nENDAPS;\n"
+                             "BEGAPS 'lay' 'layer' STLIST;\nAPSATTR 'layername' 14 1 'L';\n"
+                             "BEGAPSBODY;\nLINE 5 5 6 6;\nENDAPS;\n";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        ASSERT_TRUE(load(metafile(body, "ProfileId:WebCGM"), binary));
+        NiGroup *g = NI_LookupGroup(sheet, "obj1");
+        ASSERT_NE(g, nullptr) << messages();
+        EXPECT_EQ(text_of(g, "name"), "Engine");
+        EXPECT_EQ(text_of(g, "linkuri"), "part.cgm#obj2");
+        EXPECT_EQ(text_of(g, "button1press"), "WebCGM_button1press");
+        EXPECT_EQ(text_of(g, "WebCGM_button1press"),
+                  "eraseusertip;execute -extension \"linkuri\"");
+        EXPECT_EQ(text_of(g, "hover"), "");
+        EXPECT_EQ(text_of(g, "screentip"), "The engine");
+        EXPECT_EQ(text_of(g, "WebCGM_cursorenter"), "displayusertip -tip \"<screentip>\"");
+        EXPECT_EQ(text_of(g, "WebCGM_cursorexit"), "eraseusertip");
+        float c1[2], c2[2];
+        ASSERT_EQ(NI_GetGroupExtensionBox(g, "viewcontext", c1, c2), 1);
+        EXPECT_FLOAT_EQ(c2[0], 100);
+        EXPECT_FLOAT_EQ(c2[1], 50);
+        ASSERT_EQ(g->own_objects.count, 1);
+        NiObject *outline = g->own_objects.first;
+        ASSERT_EQ(outline->kind, uint32_t(NI_KIND_POLYLINE));
+        EXPECT_EQ(outline->body.polyline.fill.interior_style, 5u);
+        EXPECT_EQ(outline->body.polyline.body.count, 5);
+        NiGroup *g2 = NI_LookupGroup(sheet, "obj2");
+        ASSERT_NE(g2, nullptr);
+        ASSERT_EQ(g2->own_objects.count, 1);   // type 5 makes nothing, the ellipse an arc
+        EXPECT_EQ(g2->own_objects.first->kind, uint32_t(NI_KIND_ARC));
+        // the layer is no group and its body is read as if outside any structure
+        EXPECT_EQ(NI_LookupGroup(sheet, "lay"), nullptr);
+        EXPECT_EQ(sheet->objects.count, 2);
+        EXPECT_EQ(NI_GetObjectGroupField(sheet->objects.last), nullptr);
+
+        // in the system's own profile they are ordinary groups and values
+        ASSERT_TRUE(load(metafile(body), binary));
+        g = NI_LookupGroup(sheet, "obj1");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(text_of(g, "linkuri"), "part.cgm#obj2");
+        EXPECT_EQ(text_of(g, "button1press"), "<none>");
+        EXPECT_EQ(g->own_objects.count, 0);
+        EXPECT_NE(NI_LookupGroup(sheet, "lay"), nullptr);
+    }
+}
+
+TEST_F(NgkStruct, CalloutsTextBlocksAndPolygonsBuildTheirObjects)
+{
+    const std::string body =
+        "BEGAPS 'note' 'Callout' STLIST;\nAPSATTR 'ArrowType' 6 1 9;\n"
+        "APSATTR 'BubbleType' 6 1 2;\nAPSATTR 'ArrowSize' 16 1 5;\nBEGAPSBODY;\n"
+        "LINE 10 10 50 50;\nTEXT 50 50 final 'Label';\nENDAPS;\n"
+        "BEGAPS 'lead' 'Callout' STLIST;\nBEGAPSBODY;\nLINE 10 10 60 60;\nENDAPS;\n"
+        "BEGAPS 'empty' 'Callout' STLIST;\nBEGAPSBODY;\nENDAPS;\n"
+        "BEGAPS 'tb' 'QL_TextBlock' STLIST;\nAPSATTR 'Justification' 6 1 4;\nBEGAPSBODY;\n"
+        "RESTRTEXT 100 20 10 200 final 'one';\nRESTRTEXT 100 20 10 180 final 'two';\n"
+        "RESTRTEXT 100 20 10 160 final 'three';\nENDAPS;\n"
+        "BEGAPS 'c2' 'Callout' STLIST;\nBEGAPSBODY;\nLINE 0 0 5 5;\n"
+        "BEGAPS 'tb2' 'TextBlock' STLIST;\nBEGAPSBODY;\nRESTRTEXT 100 20 5 5 final 'in';\n"
+        "ENDAPS;\nENDAPS;\n"
+        "BEGAPS 'p' 'Polygon' STLIST;\nAPSATTR 'CenterPoint' 16 2 100 100;\n"
+        "APSATTR 'Radius' 16 1 10;\nAPSATTR 'NumSides' 6 1 40;\nBEGAPSBODY;\n"
+        "POLYGON 110 100 95 109 95 91;\nENDAPS;\n"
+        "BEGAPS 'p2' 'Polygon' STLIST;\nAPSATTR 'Radius' 16 1 10;\nBEGAPSBODY;\nENDAPS;\n"
+        "LINE 7 7 8 8;\n";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        ASSERT_TRUE(load(metafile(body), binary));
+        std::vector<uint32_t> kinds;
+        for (NiObject *o = sheet->objects.first; o; o = o->next)
+            kinds.push_back(o->kind);
+        EXPECT_EQ(kinds, (std::vector<uint32_t>{NI_KIND_CALLOUT, NI_KIND_CALLOUT, NI_KIND_TEXT,
+                                                NI_KIND_CALLOUT, NI_KIND_POLYGON,
+                                                NI_KIND_POLYLINE}))
+            << messages();
+        if (kinds.size() != 6)
+            continue;
+        NiObject *o = sheet->objects.first;
+        QlCallout *c = o->body.callout;
+        EXPECT_STREQ(c->body.annotation, "note");
+        EXPECT_EQ(c->callout.arrow_type, 0u);
+        EXPECT_EQ(c->callout.bubble_type, 2u);
+        EXPECT_FLOAT_EQ(c->callout.arrow_size, 5);
+        EXPECT_EQ(c->body.leader.count, 2);
+        EXPECT_EQ(std::u16string(c->body.label.text), u"Label");
+        c = o->next->body.callout;   // a leader alone gets an empty label
+        EXPECT_EQ(c->body.leader.count, 2);
+        ASSERT_NE(c->body.label.text, nullptr);
+        EXPECT_EQ(c->body.label.text[0], 0);
+        QlText &t = o->next->next->body.text;
+        EXPECT_EQ(std::u16string(t.body.text), u"one\r\ntwo\r\nthree");
+        EXPECT_EQ(t.text.justification, 4u);
+        c = o->next->next->next->body.callout;
+        EXPECT_EQ(std::u16string(c->body.label.text), u"in");
+        QlRegularPolygon &p = o->next->next->next->next->body.polygon;
+        EXPECT_EQ(p.body.sides, 3) << "the vertices decide";
+        EXPECT_FLOAT_EQ(p.body.radius, 10);
+        EXPECT_FLOAT_EQ(p.body.cx, 100);
+        const std::string m = messages();
+        EXPECT_NE(m.find("callout empty without leader and label"), std::string::npos);
+        EXPECT_NE(m.find("regular polygon without"), std::string::npos);
+    }
+}
+
+TEST_F(NgkStruct, ColourAndViewTablesFillTheSheetAndWindow)
+{
+    const std::string body = "BEGAPS 'QL_ColorTable' 'QL_ColorTable' STLIST;\n"
+                             "APSATTR 'QL_NamedColor' 14 1 'teal 0 128 128';\n"
+                             "APSATTR 'QL_NamedColor' 14 1 'bad';\nBEGAPSBODY;\nENDAPS;\n"
+                             "BEGAPS 'QL_ViewportTable' 'QL_ViewportTable' STLIST;\n"
+                             "APSATTR 'Detail' 16 4 10 20 110 220;\nBEGAPSBODY;\nENDAPS;\n"
+                             "LINE 1 1 2 2;\n";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        ASSERT_TRUE(load(metafile(body), binary));
+        DidNamedColor *teal = nullptr;
+        ASSERT_EQ(DID_FindColorByName(sheet->colors, "teal", &teal), 1);
+        EXPECT_EQ(teal->green, 128);
+        float c1[2] = {}, c2[2] = {};
+        ASSERT_EQ(NI_GetWindowView(window, "Detail", c1, c2), 0);
+        EXPECT_FLOAT_EQ(c1[1], 20);
+        EXPECT_FLOAT_EQ(c2[0], 110);
+        EXPECT_EQ(sheet->objects.count, 1);
+    }
+}
