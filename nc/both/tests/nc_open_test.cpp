@@ -16,6 +16,7 @@
 #include "nc_open.h"
 #include "nc_view.h"
 #include "ni.h"
+#include "ni_group.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
 #include "../../../winsys/tests/ws_recorder.h"
@@ -377,4 +378,37 @@ TEST_F(OpenCgm, UngroupedObjectsGatherBeforeTheGroupedOnes)
     for (NiObject *o = s->objects.first; o; o = o->next)
         got += o->name;
     EXPECT_EQ(got, "acebd");
+}
+
+TEST_F(OpenCgm, HotspotsAreFoundByNameWithTheirLinks)
+{
+    WsRecorder ws;
+    std::string text = "BEGMF 'h';\nMFVERSION 4;\nMFDESC 'ProfileId:Vectoview';\n"
+                       "BEGPIC 'p';\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"
+                       "BEGAPS 'Pump' 'Hotspot' STLIST;\n"
+                       "BEGAPS 'manual.cgm' 'Link' STLIST;\nBEGAPSBODY;\nENDAPS;\n"
+                       "BEGAPSBODY;\nLINE 10 10 40 40;\nENDAPS;\n"
+                       "LINE 50 50 90 90;\nENDPIC;\nENDMF;\n";
+    ASSERT_EQ(Load(File("hotspot.cgm", text)), 1);
+    NiSheet *sheet = window->sheets.first;
+    ASSERT_NE(sheet, nullptr);
+    NiGroup *group = nullptr;
+    ASSERT_EQ(NI_FindGroupById(sheet, "Pump", &group), 0);
+    ASSERT_NE(group, nullptr);
+    auto command = [&](const char *name) -> std::string {
+        NiExtension *x = nullptr;
+        if (NI_FindGroupExtension(group, name, &x) != 0 || !x || !x->value.u.list.values)
+            return "<none>";
+        return x->value.u.list.values[0];
+    };
+    EXPECT_EQ(command("pressaction"), "execute -extension \"manual.cgm\"");
+    EXPECT_EQ(command("manual.cgm"), "appendbuffer -string \"Pump:manual.cgm%\\\\\"");
+    const char *ids[] = {"Pump", nullptr};
+    EXPECT_EQ(NC_ZoomToGroups(window, sheet->props.name, ids, 0), 1);
+    const char *missing[] = {"Valve", nullptr};
+    EXPECT_EQ(NC_ZoomToGroups(window, sheet->props.name, missing, 0), 0);
+    // the ungrouped line moves before the hotspot's after the load
+    ASSERT_EQ(sheet->objects.count, 2);
+    EXPECT_EQ(NI_GetObjectGroupField(sheet->objects.first), nullptr);
+    EXPECT_EQ(NI_GetObjectGroupField(sheet->objects.last), group);
 }
