@@ -1,5 +1,5 @@
-// Preferences, page setup and picture properties are not read from files
-// yet: "not available" (-1); the structure reader passes them over.
+// Preferences and page setup structures are not read from files yet: "not
+// available" (-1); the structure reader passes them over.
 #include "ngk_struct.h"
 
 int NGK_BeginPreferences(CgmElementRecord *)
@@ -8,11 +8,6 @@ int NGK_BeginPreferences(CgmElementRecord *)
 }
 
 int NGK_BeginPageProperties(CgmElementRecord *)
-{
-    return -1;
-}
-
-int NGK_SheetDataAttrib(CgmElementRecord *, const CgmApsAttributeArgs *)
 {
     return -1;
 }

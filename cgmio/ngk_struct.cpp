@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "cvt.h"
+#include "ngk_props.h"
 #include "ngk_struct.h"
 #include "ni_group.h"
 #include "ni_int.h"
@@ -692,16 +693,8 @@ int NGK_StructureAttribute(CgmElementRecord *record, const CgmApsAttributeArgs *
             return NGK_NamedColor(m, a);
         case 3:
             return NGK_UserDataAttribute(record, a);
-        case 4: {
-            int r = NGK_SheetDataAttrib(record, a);
-            if (r < 0) {
-                if (!told_unavailable)
-                    ngk_struct_message("picture properties are passed over: not available");
-                told_unavailable = true;
-                return 1;
-            }
-            return r;
-        }
+        case 4:
+            return NGK_SheetDataAttrib(record, a);
         case 5:
         case 6:
             return NGK_IndirectStringAttribute(m, a);

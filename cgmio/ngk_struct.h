@@ -120,11 +120,9 @@ int NI_IsAttributeEnabled(int32_t cgm_version, int32_t target_profile, const cha
 
 // ---- Preferences, page and picture properties ------------------------------------------------
 
-// Begins of "Preferences" and "PageProperties" and the attributes of
-// "PictureProperties" / "SheetData"; -1 where they are not available.
+// Begins of "Preferences" and "PageProperties"; -1 where they are not available.
 int NGK_BeginPreferences(CgmElementRecord *record);
 int NGK_BeginPageProperties(CgmElementRecord *record);
-int NGK_SheetDataAttrib(CgmElementRecord *record, const CgmApsAttributeArgs *attribute);
 
 // ---- Helpers shared by the structure readers -------------------------------------------------
 

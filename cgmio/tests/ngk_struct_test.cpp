@@ -519,3 +519,18 @@ TEST_F(NgkStruct, ColourAndViewTablesFillTheSheetAndWindow)
         EXPECT_EQ(sheet->objects.count, 1);
     }
 }
+
+TEST_F(NgkStruct, PicturePropertiesReachTheSheet)
+{
+    const std::string body = "BEGAPS 'Sheet1' 'PictureProperties' STLIST;\n"
+                             "APSATTR 'Creator' 14 1 'Ann';\nBEGAPSBODY;\nENDAPS;\n"
+                             "BEGAPS 'Preferences' 'Preferences' STLIST;\n"
+                             "APSATTR 'Anything' 6 1 1;\nBEGAPSBODY;\nENDAPS;\n"
+                             "LINE 1 1 2 2;\n";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        ASSERT_TRUE(load(metafile(body), binary));
+        EXPECT_STREQ(sheet->props.creator, "Ann");
+        EXPECT_EQ(sheet->objects.count, 1);
+    }
+}
