@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 // Both pools keep their chunks in a doubly linked list counted in the pool.
 template <class Pool, class Chunk>
 static void append_chunk(Pool *pool, Chunk *c)
@@ -36,10 +40,11 @@ static void unlink_chunk(Pool *pool, Chunk *c)
 
 // ---- Block pool -----------------------------------------------------------------
 
-struct PoolBlock {           // header in front of each user area
-    PoolBlock *next;         // free-list links; both point at the block while it is out
-    PoolBlock *prev;
-    PoolChunk *chunk;
+// One word in front of each user area: its chunk, with bit 0 set while the block
+// is in the chunk's free list. A block in the free list keeps the link to the
+// next one in the first word of its user area.
+struct PoolBlock {
+    uintptr_t word;
 };
 
 // A chunk's blocks are zero from their allocation until first handed out: the
@@ -48,17 +53,40 @@ struct PoolBlock {           // header in front of each user area
 struct PoolChunk {
     BlockPool *pool;
     char      *blocks;       // owned: blocks_per_chunk * (header + block size), zeroed
-    PoolBlock *free_head;    // blocks given back
-    PoolBlock *free_tail;
+    PoolBlock *free_head;    // blocks given back, the last first
     int        free_count;   // given back plus never handed out
     int        fresh;        // blocks handed out at least once, from the start
     PoolChunk *next;
     PoolChunk *prev;
 };
 
+static const uintptr_t POOL_GIVEN_BACK = 1;
+
+// Under the address sanitizer the pool's own words and every area not handed
+// out are poisoned, so a record read past its end or after it went back fails.
+static void set_poison(const void *p, size_t n, bool poisoned)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (poisoned)
+        __asan_poison_memory_region(p, n);
+    else
+        __asan_unpoison_memory_region(p, n);
+#else
+    (void)p, (void)n, (void)poisoned;
+#endif
+}
+
+static void poison(const void *p, size_t n) { set_poison(p, n, true); }
+static void unpoison(const void *p, size_t n) { set_poison(p, n, false); }
+
 static size_t stride(const BlockPool *pool)
 {
     return sizeof(PoolBlock) + pool->block_size;
+}
+
+static PoolBlock **free_link(PoolBlock *b)
+{
+    return (PoolBlock **)(b + 1);
 }
 
 int POOL_Create(BlockPool **out, int blocks_per_chunk, size_t block_size)
@@ -72,7 +100,7 @@ int POOL_Create(BlockPool **out, int blocks_per_chunk, size_t block_size)
     if (!pool)
         return 1;
     pool->blocks_per_chunk = blocks_per_chunk;
-    pool->block_size = (block_size + 7) & ~(size_t)7;
+    pool->block_size = block_size < 8 ? 8 : (block_size + 7) & ~(size_t)7;
     *out = pool;
     return 0;
 }
@@ -87,10 +115,18 @@ static PoolChunk *new_chunk(BlockPool *pool)
         free(c);
         return nullptr;
     }
+    poison(c->blocks, (size_t)pool->blocks_per_chunk * stride(pool));
     c->pool = pool;
     c->free_count = pool->blocks_per_chunk;
     append_chunk(pool, c);
     return c;
+}
+
+static void free_chunk(PoolChunk *c)
+{
+    unpoison(c->blocks, (size_t)c->pool->blocks_per_chunk * stride(c->pool));
+    free(c->blocks);
+    free(c);
 }
 
 // Takes a block as the free list in address order would give it: a block given
@@ -109,19 +145,17 @@ static int take_block(BlockPool *pool, void **out, bool *zero)
         return 1;
     PoolBlock *b = c->free_head;
     if (b) {
-        c->free_head = b->next;
-        if (c->free_head)
-            c->free_head->prev = nullptr;
-        else
-            c->free_tail = nullptr;
+        unpoison(b, stride(pool));
+        c->free_head = *free_link(b);
         *zero = false;
     } else {
         b = (PoolBlock *)(c->blocks + (size_t)c->fresh++ * stride(pool));
-        b->chunk = c;
+        unpoison(b, stride(pool));
         *zero = true;
     }
     c->free_count--;
-    b->next = b->prev = b;
+    b->word = (uintptr_t)c;
+    poison(b, sizeof *b);
     *out = b + 1;
     return 0;
 }
@@ -147,22 +181,23 @@ void POOL_Free(BlockPool *pool, void *block)
     if (!pool || !block)
         return;
     PoolBlock *b = (PoolBlock *)block - 1;
-    PoolChunk *c = b->chunk;
-    if (!c || c->pool != pool || b->next != b)
+    unpoison(b, sizeof *b);
+    PoolChunk *c = (PoolChunk *)b->word;
+    if (!c || (b->word & POOL_GIVEN_BACK) || c->pool != pool) {
+        if (c && !(b->word & POOL_GIVEN_BACK))
+            poison(b, sizeof *b);
         return;   // not ours, or already back: ignore rather than corrupt the lists
-    b->prev = nullptr;
-    b->next = c->free_head;
-    if (c->free_head)
-        c->free_head->prev = b;
-    else
-        c->free_tail = b;
+    }
+    b->word |= POOL_GIVEN_BACK;
+    *free_link(b) = c->free_head;
     c->free_head = b;
     c->free_count++;
     if (c->free_count == pool->blocks_per_chunk && pool->chunk_count > 1) {
         unlink_chunk(pool, c);
-        free(c->blocks);
-        free(c);
+        free_chunk(c);
+        return;
     }
+    poison(b + 1, pool->block_size);
 }
 
 void POOL_Destroy(BlockPool *pool)
@@ -172,8 +207,7 @@ void POOL_Destroy(BlockPool *pool)
     PoolChunk *c = pool->head;
     while (c) {
         PoolChunk *next = c->next;
-        free(c->blocks);
-        free(c);
+        free_chunk(c);
         c = next;
     }
     free(pool);

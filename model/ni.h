@@ -185,7 +185,11 @@ int  NI_GetPatternByName(NiSheet *s, const char *name, DidNamedPattern **out);
 int  NI_DefineNamedPattern(NiPatternTable *table, DidNamedPattern **out, const DidNamedPattern *p);
 
 // ---- Objects -----------------------------------------------------------------------------------
+// A record from pool, zero-filled, with a handle of refs. Given the context's
+// object pool, the record comes from the pool of its kind's size.
 int  NI_NewObjectRecord(NiObject **out, RefHandlePool *refs, BlockPool *pool, uint32_t kind);
+// Bytes a record of kind needs; the whole record for a kind that is no object.
+size_t NI_ObjectRecordSize(uint32_t kind);
 int  NI_MakeObject(RefHandlePool *refs, BlockPool *pool, void *owner, uint32_t kind,
                    const void *body, int copy, NiObject **out);
 int  NI_SetObjectBody(void *owner, NiObject *o, const void *body, int copy);

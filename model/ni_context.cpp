@@ -47,6 +47,8 @@ static void teardown()
     }
     REFPOOL_Destroy(c->refpool);
     POOL_Destroy(c->objpool);
+    for (BlockPool *p : c->kind_pools)
+        POOL_Destroy(p);
     POOL_Destroy(c->hotspot_pool);
     free(c->select_color_name);
     *c = NiContext{};
@@ -79,6 +81,12 @@ int NI_Init(int mode, int load_startup)
         teardown();
         return 1;
     }
+    for (uint32_t k = 0; k < NI_KIND_COUNT; k++)
+        if (NI_IsGraphicKind(k) &&
+            POOL_Create(&c->kind_pools[k], NI_POOL_CHUNK, NI_ObjectRecordSize(k)) != 0) {
+            teardown();
+            return 1;
+        }
     c->windows = NiList<NiWindow>{};
     // Without a font catalogue texts fall back to no font; the model still works.
     c->fonts = FNT_BuildCatalog(mode == NI_MODE_SYSTEM_FONTS ? 1 : 0);

@@ -14,7 +14,8 @@ struct NiContext {
     NiSheet         *default_sheet;      // owned; "default_properties_sheet", in no window
     NiSheet         *profile_sheet;      // owned; the loaded default profile sheet
     RefHandlePool   *refpool;            // owned; 1024 handles per chunk
-    BlockPool       *objpool;            // owned; 1024 object records per chunk
+    BlockPool       *objpool;            // owned; names the kind pools to object makers
+    BlockPool       *kind_pools[NI_KIND_COUNT]; // owned; graphic kinds' records, each its own size
     BlockPool       *hotspot_pool;       // owned; hotspot records, larger than the others
     uint32_t         last_error;         // NiError of the last operation
     void           (*object_hook)(uintptr_t client);

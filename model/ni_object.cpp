@@ -4,10 +4,10 @@
 // that another holder (selection, undo) still names stays alive until the
 // last reference goes.
 #include "ni_int.h"
-#include "ni_int.h"
 #include "ql_object.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 static void release_callback(void *datum1, void *)
@@ -20,8 +20,10 @@ int NI_NewObjectRecord(NiObject **out, RefHandlePool *refs, BlockPool *pool, uin
     if (!out)
         return 1;
     *out = nullptr;
+    size_t need = NI_ObjectRecordSize(kind);
+    if (ni_ctx && pool && pool == ni_ctx->objpool && NI_IsGraphicKind(kind))
+        pool = ni_ctx->kind_pools[kind];
     void *block = nullptr;
-    size_t need = kind == NI_KIND_HOTSPOT ? sizeof(NiHotspot) : sizeof(NiObject);
     if (!pool || pool->block_size < need || POOL_AllocZero(pool, &block) != 0)
         return ni_fail(NI_E_NO_MEMORY);
     NiObject *o = (NiObject *)block;
@@ -58,6 +60,16 @@ static size_t record_size(uint32_t kind)
     case NI_KIND_BEZIER:     return sizeof(QlBezier);
     default:                 return 0;
     }
+}
+
+size_t NI_ObjectRecordSize(uint32_t kind)
+{
+    if (kind == NI_KIND_HOTSPOT)
+        return sizeof(NiHotspot);
+    if (!NI_IsGraphicKind(kind))
+        return sizeof(NiObject);
+    size_t tail = by_pointer(kind) ? sizeof(void *) : record_size(kind);
+    return offsetof(NiObject, body) + tail;
 }
 
 // Copies kind record src into dst (both of the kind) with the record mask.

@@ -413,22 +413,25 @@ union NiObjectBody {
 };
 
 // A graphic object (kinds 4-10, 14-16), taken zero-filled from the context's pool.
+// The kind record comes last: a record is allocated only as long as its kind
+// needs (NI_ObjectRecordSize), so no field of another kind's record may be
+// touched and the record is never copied whole.
 struct NiObject {
     uint32_t     kind;
+    uint32_t     state;              // NiStateFlags
     NiObject    *next;               // in the owner's list
     NiObject    *prev;
     RefHandle   *ref;                // its release callback frees the object
     BlockPool   *pool;               // the pool the record came from
     void        *owner;              // NiSheet, NiGroup or NiHotspot (by its kind word)
     NiObject    *twin;               // save-merge copy or source; cleared on the other side at free
-    NiObjectBody body;
     void        *region;             // owned; cached hit-test region of the drawing layer
-    uint32_t     state;              // NiStateFlags
     uintptr_t    client;             // passed to the context's object hook at free when nonzero
-    uint32_t     figure_mark;        // 1 first primitive of a figure, 2 later one, 0 none
     char        *name;               // owned; null when unnamed
-    uint32_t     flash_mode;         // 1 at creation; 3 uses the flash colour
     char        *flash_color;        // owned
+    uint32_t     figure_mark;        // 1 first primitive of a figure, 2 later one, 0 none
+    uint32_t     flash_mode;         // 1 at creation; 3 uses the flash colour
+    NiObjectBody body;
 };
 
 // ---- Hotspots and links --------------------------------------------------------------------
