@@ -241,7 +241,14 @@ NcDictEntry *NC_DictFind(NcDictionary *dict, const char *name)
         return nullptr;
     dict->entries->cursor[0] = n;
     dict->last = (NcDictEntry *)n->item;
+    if (indexed)
+        NC_DictIndexNoteRecent(dict, dict->last);
     return dict->last;
+}
+
+NcDictEntry *NC_DictRecentEntry(NcDictionary *dict, const void *value)
+{
+    return dict ? NC_DictIndexRecent(dict, value) : nullptr;
 }
 
 int NC_DictRename(NcDictionary *dict, NcDictEntry *entry, const char *name)
@@ -291,9 +298,11 @@ NcDictEntry *NC_DictFindHashed(NcDictionary *dict, const void *key, uint64_t key
     NcCListNode *n = NC_DictIndexFindValue(dict, key, key_hash, match, value_hash, &indexed);
     if (!indexed)
         return NC_DictFindMatch(dict, key, match);
-    if (n)
-        dict->last = (NcDictEntry *)n->item;
-    return n ? dict->last : nullptr;
+    if (!n)
+        return nullptr;
+    dict->last = (NcDictEntry *)n->item;
+    NC_DictIndexNoteRecent(dict, dict->last);
+    return dict->last;
 }
 
 void NC_DictValueChanged(NcDictionary *dict)

@@ -82,6 +82,9 @@ NcDictEntry  *NC_DictFindMatch(NcDictionary *dict, const void *key,
 NcDictEntry  *NC_DictFindHashed(NcDictionary *dict, const void *key, uint64_t key_hash,
                                 int (*match)(void *value, const void *key),
                                 uint64_t (*value_hash)(const void *value));
+// The entry holding value when a search of a large dictionary found or added it
+// lately; null otherwise (search then). A shortcut, never another answer.
+NcDictEntry  *NC_DictRecentEntry(NcDictionary *dict, const void *value);
 // Tells the dictionary that what value_hash draws from an entry's value changed.
 void          NC_DictValueChanged(NcDictionary *dict);
 // Gives an entry a new name (copied); 0, or 1 when memory fails (the old name is kept).

@@ -12,24 +12,25 @@ namespace {
 
 struct Slot {
     NcCListNode *node;   // null: empty
-    uint64_t     hash;
-    uint64_t     order;  // place in insertion order
+    NcDictEntry *entry;  // the node's item, kept here to save a load per probe
+    uint32_t     hash;   // low half of the key's hash
+    uint32_t     order;  // place in insertion order
 };
 
 struct Table {
     Slot    *slots = nullptr;   // owned; a power of two of them
     size_t   size = 0;
     size_t   used = 0;
-    uint64_t next = 0;          // order of the next node added
+    uint32_t next = 0;          // order of the next node added
 };
 
-void place(Table *t, NcCListNode *node, uint64_t hash, uint64_t order)
+void place(Table *t, NcCListNode *node, uint32_t hash, uint32_t order)
 {
     size_t mask = t->size - 1;
     size_t i = size_t(hash) & mask;
     while (t->slots[i].node)
         i = (i + 1) & mask;
-    t->slots[i] = Slot{node, hash, order};
+    t->slots[i] = Slot{node, static_cast<NcDictEntry *>(node->item), hash, order};
     t->used++;
 }
 
@@ -63,7 +64,7 @@ bool add(Table *t, NcCListNode *node, uint64_t hash)
         drop(t);
         return false;
     }
-    place(t, node, hash, t->next++);
+    place(t, node, uint32_t(hash), t->next++);
     return true;
 }
 
@@ -72,11 +73,12 @@ template <class Fits>
 NcCListNode *first_fitting(const Table *t, uint64_t hash, Fits fits)
 {
     size_t mask = t->size - 1;
+    uint32_t h = uint32_t(hash);
     NcCListNode *best = nullptr;
-    uint64_t best_order = UINT64_MAX;
-    for (size_t i = size_t(hash) & mask; t->slots[i].node; i = (i + 1) & mask) {
+    uint32_t best_order = UINT32_MAX;
+    for (size_t i = h & mask; t->slots[i].node; i = (i + 1) & mask) {
         const Slot &s = t->slots[i];
-        if (s.hash == hash && s.order < best_order && fits(s.node)) {
+        if (s.hash == h && s.order < best_order && fits(s.entry)) {
             best = s.node;
             best_order = s.order;
         }
@@ -105,7 +107,17 @@ struct NcDictIndex {
     Table values;
     bool  values_built = false;
     uint64_t (*value_hash)(const void *value) = nullptr;   // of the values table
+    NcDictEntry *recent[64] = {};   // entries found or added lately, by their value's address
 };
+
+namespace {
+
+NcDictEntry *&recent_slot(NcDictIndex *x, const void *value)
+{
+    return x->recent[(reinterpret_cast<uintptr_t>(value) >> 4) & 63];
+}
+
+} // namespace
 
 uint64_t NC_DictNameHash(const char *name)
 {
@@ -158,7 +170,7 @@ NcCListNode *NC_DictIndexFindName(NcDictionary *dict, const char *name, bool *in
     }
     *indexed = true;
     return first_fitting(&x->names, NC_DictNameHash(name),
-                         [name](NcCListNode *n) { return strcmp(entry_of(n)->name, name) == 0; });
+                         [name](NcDictEntry *e) { return strcmp(e->name, name) == 0; });
 }
 
 NcCListNode *NC_DictIndexFindValue(NcDictionary *dict, const void *key, uint64_t key_hash,
@@ -180,9 +192,23 @@ NcCListNode *NC_DictIndexFindValue(NcDictionary *dict, const void *key, uint64_t
             return nullptr;
     }
     *indexed = true;
-    return first_fitting(&x->values, mix(key_hash), [key, match](NcCListNode *n) {
-        return match(entry_of(n)->value, key) != 0;
+    return first_fitting(&x->values, mix(key_hash), [key, match](NcDictEntry *e) {
+        return match(e->value, key) != 0;
     });
+}
+
+void NC_DictIndexNoteRecent(NcDictionary *dict, NcDictEntry *entry)
+{
+    if (dict->index)
+        recent_slot(dict->index, entry->value) = entry;
+}
+
+NcDictEntry *NC_DictIndexRecent(NcDictionary *dict, const void *value)
+{
+    if (!dict->index)
+        return nullptr;
+    NcDictEntry *e = recent_slot(dict->index, value);
+    return e && e->value == value ? e : nullptr;
 }
 
 void NC_DictIndexAdd(NcDictionary *dict, NcCListNode *node)
@@ -190,6 +216,7 @@ void NC_DictIndexAdd(NcDictionary *dict, NcCListNode *node)
     NcDictIndex *x = dict->index;
     if (!x)
         return;
+    NC_DictIndexNoteRecent(dict, entry_of(node));
     if (x->names_built)
         x->names_built = add(&x->names, node, NC_DictNameHash(entry_of(node)->name));
     if (x->values_built)

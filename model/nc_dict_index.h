@@ -25,6 +25,10 @@ NcCListNode *NC_DictIndexFindName(NcDictionary *dict, const char *name, bool *in
 NcCListNode *NC_DictIndexFindValue(NcDictionary *dict, const void *key, uint64_t key_hash,
                                    int (*match)(void *value, const void *key),
                                    uint64_t (*value_hash)(const void *value), bool *indexed);
+// Remembers an entry found or added, by its value's address (indexed dictionaries only).
+void NC_DictIndexNoteRecent(NcDictionary *dict, NcDictEntry *entry);
+// An entry remembered for this value that still holds it; null otherwise.
+NcDictEntry *NC_DictIndexRecent(NcDictionary *dict, const void *value);
 // A node appended at the tail.
 void NC_DictIndexAdd(NcDictionary *dict, NcCListNode *node);
 // A name or a value's key changed: the indexes concerned are dropped.

@@ -59,6 +59,12 @@ int NI_DefineColor(NiColorTable *table, DidNamedColor **out, const DidNamedColor
         *out = nullptr;
     if (!table || !out || !color)
         return ni_fail(NI_E_NULL_ARG);
+    // One of the table's own entries, lately found: names are unique, so it is its own answer.
+    NcDictEntry *own = NC_DictRecentEntry(table, color);
+    if (own && own->name == color->name) {
+        *out = (DidNamedColor *)color;
+        return 0;
+    }
     char made[48];
     const char *name = color->name;
     if (!name) {

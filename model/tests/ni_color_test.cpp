@@ -40,6 +40,40 @@ TEST_F(NiColorTest, StandardTableAndNamedColors)
     EXPECT_ERROR(NI_E_BAD_HANDLE);
 }
 
+TEST_F(NiColorTest, DefiningInALargeTableAnswersByName)
+{
+    // a table large enough to be searched through hashes: an entry is its own
+    // answer, also once renamed; any other record gets the entry of its name
+    NiSheet *s = sheet(window());
+    std::vector<DidNamedColor *> own;
+    for (int i = 0; i < 300; i++) {
+        const int32_t v[3] = {i, 7, 9};
+        DidNamedColor *e = nullptr;
+        ASSERT_EQ(NI_GetColorByValue(s, v, &e), 0);
+        own.push_back(e);
+    }
+    for (DidNamedColor *c : own) {
+        DidNamedColor *e = nullptr;
+        ASSERT_EQ(NI_DefineColor(s->colors, &e, c), 0);
+        EXPECT_EQ(e, c);
+    }
+    ASSERT_EQ(DID_RenameColor(s->colors, own[42], "signal"), 1);
+    DidNamedColor *e = nullptr;
+    ASSERT_EQ(NI_DefineColor(s->colors, &e, own[42]), 0);
+    EXPECT_EQ(e, own[42]);
+
+    DidNamedColor copy = *own[7];                 // same name, not the entry
+    copy.red = 250;
+    ASSERT_EQ(NI_DefineColor(s->colors, &e, &copy), 0);
+    EXPECT_EQ(e, own[7]);
+    EXPECT_EQ(own[7]->red, 7);
+    DidNamedColor renamed_away = {"R42G7B9", 1, 2, 3};   // the old name is free again
+    ASSERT_EQ(NI_DefineColor(s->colors, &e, &renamed_away), 0);
+    EXPECT_NE(e, own[42]);
+    EXPECT_STREQ(e->name, "R42G7B9");
+    EXPECT_EQ(e->green, 2);
+}
+
 TEST_F(NiColorTest, NameListOrder)
 {
     NiWindow *w = window();
