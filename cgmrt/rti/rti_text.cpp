@@ -670,6 +670,12 @@ bool plain_blank(int ch)
 // anything else or nothing.
 bool plain_separator(Cursor &c)
 {
+    // the usual case, one blank or comma before a digit
+    if (c.p + 1 < c.len && (c.s[c.p] == ' ' || c.s[c.p] == ',') &&
+        unsigned(c.s[c.p + 1] - '0') <= 9) {
+        c.p++;
+        return true;
+    }
     size_t start = c.p;
     while (plain_blank(c.at()))
         c.p++;
@@ -688,6 +694,24 @@ bool plain_integer(Cursor &c, int32_t *v)
     int sign = 1;
     if (c.at() == '+' || c.at() == '-')
         sign = c.s[c.p++] == '-' ? -1 : 1;
+    // up to 7 digits and the character after them, eight bytes at a time
+    if (c.p + 8 <= c.len) {
+        uint64_t w;
+        memcpy(&w, c.s + c.p, 8);
+        uint64_t not_digit = ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) &
+                             0x8080808080808080ull;
+        int n = not_digit ? __builtin_ctzll(not_digit) / 8 : 8;
+        int end = n < 8 ? c.s[c.p + n] : '0';
+        if (n > 0 && n < 8 && end != '#' && end != '_' && end != '$') {
+            uint64_t d = ((w - 0x3030303030303030ull) << (64 - 8 * n)) & 0x0F0F0F0F0F0F0F0Full;
+            d = (d * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+            d = (d * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+            d = (d * 42949672960001ull) >> 32;
+            c.p += size_t(n);
+            *v = int32_t(sign * int64_t(d));
+            return true;
+        }
+    }
     size_t start = c.p;
     long value = 0;
     while (unsigned(c.at() - '0') <= 9 && c.p - start < 18)

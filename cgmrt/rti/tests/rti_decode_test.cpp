@@ -179,6 +179,10 @@ TEST_F(RtiDecodeTest, ClearTextPointsInEveryForm)
         {"digit separators", "1,2 1_000,2$0 3,4", {1, 2, 1000, 20, 3, 4}},
         {"beyond 32 bits", "1,2 99999999999,-99999999999999999999 3,4",
          {1, 2, INT32_MAX, INT32_MIN, 3, 4}},
+        {"every digit count", "1,12 123,-1234 12345,123456 1234567,-12345678 123456789,00000012",
+         {1, 12, 123, -1234, 12345, 123456, 1234567, -12345678, 123456789, 12}},
+        {"separators after seven digits", "1,2 1234567_8,7654321$0 3,4",
+         {1, 2, 12345678, 76543210, 3, 4}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
