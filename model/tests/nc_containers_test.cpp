@@ -391,6 +391,27 @@ TEST(BlockPool, ChunksComeAndGo)
     EXPECT_EQ(a, nullptr);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST(BlockPool, ReadsPastABlockOrAfterItWentBackAreCaught)
+{
+    // records are allocated as long as their kind needs: a read past one must not pass unseen
+    BlockPool *pool = nullptr;
+    ASSERT_EQ(POOL_Create(&pool, 4, 24), 0);
+    void *a, *b;
+    ASSERT_EQ(POOL_AllocZero(pool, &a), 0);
+    ASSERT_EQ(POOL_AllocZero(pool, &b), 0);
+    volatile unsigned char *pa = static_cast<unsigned char *>(a);
+    EXPECT_DEATH(pa[24], "use-after-poison");          // the next block's header word
+    EXPECT_DEATH(pa[24 + 8 + 24 + 8], "use-after-poison");   // a block never handed out
+    POOL_Free(pool, b);
+    volatile unsigned char *pb = static_cast<unsigned char *>(b);
+    EXPECT_DEATH(pb[0], "use-after-poison");            // given back
+    ASSERT_EQ(POOL_Alloc(pool, &b), 0);
+    pb[0] = 1;                                          // handed out again: usable
+    POOL_Destroy(pool);
+}
+#endif
+
 static void on_release(void *d1, void *d2)
 {
     ++*(int *)d1;
