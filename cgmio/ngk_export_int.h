@@ -5,11 +5,14 @@
 
 // Writers of structures and object kinds not built yet: 1, "not available";
 // the save leaves the structure or object out and goes on.
-int ngk_write_picture_properties(NiSheet *sheet, const NiPictureSeparator *separator);
 int ngk_write_group_change(NiSheet *sheet, NiObject *object);
 int ngk_write_hotspot(NiSheet *sheet, NiObject *hotspot);
 int ngk_write_symbol(NiSheet *sheet, NiObject *object);
 int ngk_write_raster(NiSheet *sheet, NiObject *object);
+
+// The settings structures of a picture (ngk_props.cpp): 0, or 1 when an
+// element failed.
+int ngk_write_picture_properties(NiSheet *sheet, const NiPictureSeparator *separator);
 
 // Notes an object or structure a save left out.
 void ngk_export_left_out(const char *what);

@@ -4,12 +4,6 @@
 #include "ngk_export.h"
 #include "ngk_export_int.h"
 
-// "PictureProperties", "Preferences" and "PageProperties" structures.
-int ngk_write_picture_properties(NiSheet *, const NiPictureSeparator *)
-{
-    return 1;
-}
-
 // Group structures, their extension values and figures.
 int ngk_write_group_change(NiSheet *, NiObject *)
 {

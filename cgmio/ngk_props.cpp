@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "cvt.h"
+#include "ngk_export.h"
+#include "ngk_export_int.h"
 #include "ngk_import.h"
 #include "ngk_props.h"
 #include "ni_prefs.h"
@@ -367,6 +369,25 @@ bool is_image_key(const char *key)
     return false;
 }
 
+// A save of CGM version 4 carries every structure, except for the WebCGM
+// and exchange profiles, which take their own types only.
+bool structure_allowed(const NiSaveOptions &o, const char *type)
+{
+    if (o.version != 4)
+        return false;
+    if (o.profile != 3 && o.profile != 1)
+        return true;
+    for (const char *t : {"grobject", "para", "subpara", "layer"})
+        if (!strcmp(type, t))
+            return true;
+    return false;
+}
+
+bool pictures_allowed(const NiSaveOptions &o)
+{
+    return o.picture_props || structure_allowed(o, "PictureProperties");
+}
+
 const char *or_unknown(const char *text, const char *placeholder = nullptr)
 {
     if (!text || !text[0] || (placeholder && !strcmp(text, placeholder)))
@@ -376,9 +397,10 @@ const char *or_unknown(const char *text, const char *placeholder = nullptr)
 
 } // namespace
 
-int NI_WritePreferences(const NiCgmDefaults *prefs, int32_t cgm_version)
+int NI_WritePreferences(const NiSaveOptions *options)
 {
-    if (!prefs || cgm_version != 4)
+    auto *prefs = options ? static_cast<const NiCgmDefaults *>(options->preferences) : nullptr;
+    if (!prefs || options->version != 4)
         return 0;
     ApsWriter w("Preferences", "Preferences");
     for (const PrefRow &r : pref_rows) {
@@ -392,9 +414,10 @@ int NI_WritePreferences(const NiCgmDefaults *prefs, int32_t cgm_version)
     return w.end();
 }
 
-int NI_WritePageProperties(const NiPageSetup *page)
+int NI_WritePageProperties(const NiSaveOptions *options)
 {
-    if (!page)
+    auto *page = options ? static_cast<const NiPageSetup *>(options->page_setup) : nullptr;
+    if (!page || !structure_allowed(*options, "PageProperties"))
         return 0;
     ApsWriter w("PageProperties", "PageProperties");
     w.integer("PageOrientation", page->orientation);
@@ -406,8 +429,11 @@ int NI_WritePageProperties(const NiPageSetup *page)
     return w.end();
 }
 
-int NI_WritePictureProperties(NiSheet *sheet, int with_file_name)
+int NI_WritePictureProperties(NiSheet *sheet)
 {
+    const NiSaveOptions &o = ni_export.options;
+    if (!pictures_allowed(o))
+        return 0;
     if (!sheet || sheet->kind != NI_KIND_SHEET)
         return 1;
     const NiSheetProps &p = sheet->props;
@@ -422,7 +448,7 @@ int NI_WritePictureProperties(NiSheet *sheet, int with_file_name)
     w.text("Description", or_unknown(p.description));
     w.text("Color", p.color && p.color[0] ? p.color : "native");
     w.text("Visibility", p.visible ? "Visible" : "Invisible");
-    if (with_file_name)
+    if (o.picture_props)
         w.text("FileName", or_unknown(p.file));
     return w.end();
 }
@@ -430,8 +456,11 @@ int NI_WritePictureProperties(NiSheet *sheet, int with_file_name)
 int NI_WriteMergedPictureProperties(const char *name, const char *type, const char *creator,
                                     const char *date, const char *description,
                                     const char *colour, const char *visibility,
-                                    const char *file, int with_file_name)
+                                    const char *file)
 {
+    const NiSaveOptions &o = ni_export.options;
+    if (!pictures_allowed(o))
+        return 0;
     ApsWriter w(or_unknown(name, "NO NAME"), "PictureProperties");
     w.text("Type", type ? type : "");
     w.text("Creator", or_unknown(creator, "NO CREATOR"));
@@ -439,7 +468,22 @@ int NI_WriteMergedPictureProperties(const char *name, const char *type, const ch
     w.text("Description", or_unknown(description, "NO DESCRIPTION"));
     w.text("Color", or_unknown(colour, "NO COLOR"));
     w.text("Visibility", or_unknown(visibility));
-    if (with_file_name)
+    if (o.picture_props)
         w.text("FileName", or_unknown(file, "NO NAME"));
     return w.end();
+}
+
+// The settings structures of a picture a save begins: the sheet's own, or a
+// merged picture's from its separator text.
+int ngk_write_picture_properties(NiSheet *sheet, const NiPictureSeparator *separator)
+{
+    if (separator)
+        return NI_WriteMergedPictureProperties(separator->name, separator->type,
+                                               separator->creator, separator->date,
+                                               separator->description, separator->colour,
+                                               separator->visibility, separator->file);
+    int rc = NI_WritePictureProperties(sheet);
+    rc |= NI_WritePreferences(&ni_export.options);
+    rc |= NI_WritePageProperties(&ni_export.options);
+    return rc;
 }

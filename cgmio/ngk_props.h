@@ -10,6 +10,7 @@
 
 struct NiCgmDefaults;
 struct NiPageSetup;
+struct NiSaveOptions;
 struct NiSheet;
 
 // One attribute into a record. A key the record does not hold is reported and
@@ -24,15 +25,15 @@ int _NGK_PageDefStructAttrib(CgmElementRecord *record, const CgmApsAttributeArgs
 // The import's sheet must be a sheet.
 int NGK_SheetDataAttrib(CgmElementRecord *record, const CgmApsAttributeArgs *attribute);
 
-// Writers into the selected output of the CGM writer. The caller decides
-// whether the save may carry the structure; preferences are written in CGM
-// version 4 only. with_file_name adds "FileName".
-int NI_WritePreferences(const NiCgmDefaults *prefs, int32_t cgm_version);
-int NI_WritePageProperties(const NiPageSetup *page);
-int NI_WritePictureProperties(NiSheet *sheet, int with_file_name);
+// Writers into the selected output of the CGM writer, under the options of
+// the save (ni_export). Preferences are written in CGM version 4 only; the
+// picture-properties flag of the options adds "FileName".
+int NI_WritePreferences(const NiSaveOptions *options);
+int NI_WritePageProperties(const NiSaveOptions *options);
+int NI_WritePictureProperties(NiSheet *sheet);
 // The same from texts of a merged save; its placeholders ("NO NAME" ...) and
 // missing texts are written as "Unknown", the type text as it is.
 int NI_WriteMergedPictureProperties(const char *name, const char *type, const char *creator,
                                     const char *date, const char *description,
                                     const char *colour, const char *visibility,
-                                    const char *file, int with_file_name);
+                                    const char *file);

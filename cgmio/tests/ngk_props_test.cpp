@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ngk_export.h"
 #include "ngk_props.h"
 #include "ni_prefs.h"
 #include "rto.h"
@@ -222,6 +223,22 @@ int on_attribute(CgmElementRecord *r, const CgmApsAttributeArgs *a)
     return NGK_ApplySheetData(seen.sheet, a);
 }
 
+// Reads a metafile's settings structures into the records and the sheet.
+void read_settings(const std::string &path, NiSheet *sheet)
+{
+    seen = Seen{};
+    seen.sheet = sheet;
+    ASSERT_EQ(RTI_Init(nullptr, nullptr), 0);
+    uint32_t enc = 0, header = 0;
+    int f = RTI_OpenCgmFile(path.c_str(), &enc, &header);
+    ASSERT_GE(f, 0);
+    RTI_SetElementCallback(f, CGM_BEGAPS, RTI_Callback(on_begin));
+    RTI_SetElementCallback(f, CGM_APSATTR, RTI_Callback(on_attribute));
+    EXPECT_EQ(RTI_ParseCgmFile(f, 0, 0), 0);
+    RTI_CloseCgmFile(f);
+    RTI_Term();
+}
+
 } // namespace
 
 TEST_F(NgkTest, SettingsWrittenReadBackTheSame)
@@ -260,29 +277,30 @@ TEST_F(NgkTest, SettingsWrittenReadBackTheSame)
         ASSERT_EQ(RTO_SelectOutput(RTI_CreateCgmFile(path.c_str(), encoding)), 0);
         CgmString name{1, "m"};
         ASSERT_EQ(RTO_WriteStringElement(CGM_BEGMF, &name), 0);
-        EXPECT_EQ(NI_WritePictureProperties(sheet, 1), 0);
-        EXPECT_EQ(NI_WritePreferences(prefs, 3), 0) << "nothing below version 4";
-        EXPECT_EQ(NI_WritePreferences(prefs, 4), 0);
-        EXPECT_EQ(NI_WritePageProperties(page), 0);
+        NiSaveOptions &o = ni_export.options;
+        o = NiSaveOptions{};
+        o.version = 4, o.profile = 4, o.picture_props = 1;
+        o.preferences = prefs, o.page_setup = page;
+        EXPECT_EQ(NI_WritePictureProperties(sheet), 0);
+        NiSaveOptions v1 = o;
+        v1.version = 1;
+        EXPECT_EQ(NI_WritePreferences(&v1), 0) << "nothing below version 4";
+        EXPECT_EQ(NI_WritePreferences(&o), 0);
+        EXPECT_EQ(NI_WritePageProperties(&o), 0);
+        o.picture_props = 0;
         EXPECT_EQ(NI_WriteMergedPictureProperties("NO NAME", "Overlay", "NO CREATOR", nullptr,
-                                                  "d", "NO COLOR", "Invisible", "f.cgm", 0),
+                                                  "d", "NO COLOR", "Invisible", "f.cgm"),
                   0);
+        o.profile = 3;   // WebCGM carries neither
+        EXPECT_EQ(NI_WritePageProperties(&o), 0);
+        EXPECT_EQ(NI_WritePictureProperties(sheet), 0);
+        o = NiSaveOptions{};
         ASSERT_EQ(RTO_WriteNoParams(CGM_ENDMF), 0);
         RTI_CloseAllOutput();
 
         NI_InitCgmDefaults();
         NI_InitPageSetup();
-        seen = Seen{};
-        seen.sheet = copy;
-        ASSERT_EQ(RTI_Init(nullptr, nullptr), 0);
-        uint32_t enc = 0, header = 0;
-        int f = RTI_OpenCgmFile(path.c_str(), &enc, &header);
-        ASSERT_GE(f, 0);
-        RTI_SetElementCallback(f, CGM_BEGAPS, RTI_Callback(on_begin));
-        RTI_SetElementCallback(f, CGM_APSATTR, RTI_Callback(on_attribute));
-        EXPECT_EQ(RTI_ParseCgmFile(f, 0, 0), 0);
-        RTI_CloseCgmFile(f);
-        RTI_Term();
+        read_settings(path, copy);
 
 #define SAME(kind, field, key, def)                                                          \
     EXPECT_EQ(memcmp(&prefs->field, &written.field, sizeof written.field), 0) << #field;
@@ -319,4 +337,23 @@ TEST_F(NgkTest, SettingsWrittenReadBackTheSame)
         };
         EXPECT_EQ(merged, expected);
     }
+}
+
+TEST_F(NgkTest, ASaveCarriesThePicturesSettings)
+{
+    NI_InitPageSetup();
+    NiPageSetup page = *NI_GetPageSetup();
+    page.paper_width = 297;
+    NiSaveOptions o{};
+    o.profile = 4, o.version = 4, o.binary = 1, o.vdc_size = 2;
+    o.page_setup = &page;
+    std::string out = file(Bytes{}, "save.cgm");
+    ASSERT_EQ(NI_WriteSheetCgm(sheet, out.c_str(), &o, FNT_GetCatalog(), nullptr, nullptr), 0);
+    NI_InitPageSetup();
+    read_settings(out, sheet);
+    ASSERT_FALSE(seen.attributes.empty());
+    EXPECT_EQ(seen.attributes.front().first, "PictureProperties/Type");
+    EXPECT_EQ(seen.attributes.back().first, "PageProperties/PrintExtent");
+    EXPECT_EQ(seen.attributes.size(), 6 + 6u) << "no preferences without the options' record";
+    EXPECT_FLOAT_EQ(NI_GetPageSetup()->paper_width, 297);
 }
