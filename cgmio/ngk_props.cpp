@@ -11,6 +11,7 @@
 #include "ngk_export_int.h"
 #include "ngk_import.h"
 #include "ngk_props.h"
+#include "ngk_struct.h"
 #include "ni_prefs.h"
 #include "rto.h"
 
@@ -254,6 +255,53 @@ int NGK_ApplySheetData(NiSheet *sheet, const CgmApsAttributeArgs *a)
     return rc == 0 ? 1 : 0;
 }
 
+namespace {
+
+int register_settings(CgmElementCallback end, CgmElementCallback attribute)
+{
+    NgkImportState *st = NGK_GetImportState();
+    if (st->file < 0)
+        return 0;
+    int rc = RTI_SetElementCallback(st->file, CGM_ENDAPS, end);
+    rc |= RTI_SetElementCallback(st->file, CGM_APSATTR, attribute);
+    return rc ? 0 : 1;
+}
+
+int end_settings()
+{
+    NgkImportState *st = NGK_GetImportState();
+    if (st->counting && st->depth > 0)
+        st->depth--;
+    return register_settings(RTI_Callback(NGK_EndStructure),
+                             RTI_Callback(NGK_StructureAttribute));
+}
+
+} // namespace
+
+int NGK_BeginPreferences(CgmElementRecord *)
+{
+    NI_InitCgmDefaults();
+    return register_settings(RTI_Callback(NGK_EndPreferences),
+                             RTI_Callback(_NGK_AppPrefStructAttrib));
+}
+
+int NGK_EndPreferences(CgmElementRecord *)
+{
+    return end_settings();
+}
+
+int NGK_BeginPageProperties(CgmElementRecord *)
+{
+    NI_InitPageSetup();
+    return register_settings(RTI_Callback(NGK_EndPageProperties),
+                             RTI_Callback(_NGK_PageDefStructAttrib));
+}
+
+int NGK_EndPageProperties(CgmElementRecord *)
+{
+    return end_settings();
+}
+
 int _NGK_AppPrefStructAttrib(CgmElementRecord *, const CgmApsAttributeArgs *attribute)
 {
     return NGK_ApplyPreference(NI_GetCgmDefaults(), attribute);
@@ -369,23 +417,9 @@ bool is_image_key(const char *key)
     return false;
 }
 
-// A save of CGM version 4 carries every structure, except for the WebCGM
-// and exchange profiles, which take their own types only.
-bool structure_allowed(const NiSaveOptions &o, const char *type)
-{
-    if (o.version != 4)
-        return false;
-    if (o.profile != 3 && o.profile != 1)
-        return true;
-    for (const char *t : {"grobject", "para", "subpara", "layer"})
-        if (!strcmp(type, t))
-            return true;
-    return false;
-}
-
 bool pictures_allowed(const NiSaveOptions &o)
 {
-    return o.picture_props || structure_allowed(o, "PictureProperties");
+    return o.picture_props || NI_IsStructureEnabled(o.version, o.profile, "PictureProperties");
 }
 
 const char *or_unknown(const char *text, const char *placeholder = nullptr)
@@ -417,7 +451,7 @@ int NI_WritePreferences(const NiSaveOptions *options)
 int NI_WritePageProperties(const NiSaveOptions *options)
 {
     auto *page = options ? static_cast<const NiPageSetup *>(options->page_setup) : nullptr;
-    if (!page || !structure_allowed(*options, "PageProperties"))
+    if (!page || !NI_IsStructureEnabled(options->version, options->profile, "PageProperties"))
         return 0;
     ApsWriter w("PageProperties", "PageProperties");
     w.integer("PageOrientation", page->orientation);

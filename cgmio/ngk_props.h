@@ -20,6 +20,13 @@ int NGK_ApplyPreference(NiCgmDefaults *prefs, const CgmApsAttributeArgs *attribu
 int NGK_ApplyPageProperty(NiPageSetup *page, const CgmApsAttributeArgs *attribute);
 int NGK_ApplySheetData(NiSheet *sheet, const CgmApsAttributeArgs *attribute);
 
+// "Preferences" and "PageProperties": the begin resets the record and has its
+// own end and attribute reader take the structure; the end hands it back to
+// the structure reader.
+int NGK_BeginPreferences(CgmElementRecord *record);
+int NGK_EndPreferences(CgmElementRecord *record);
+int NGK_BeginPageProperties(CgmElementRecord *record);
+int NGK_EndPageProperties(CgmElementRecord *record);
 int _NGK_AppPrefStructAttrib(CgmElementRecord *record, const CgmApsAttributeArgs *attribute);
 int _NGK_PageDefStructAttrib(CgmElementRecord *record, const CgmApsAttributeArgs *attribute);
 // The import's sheet must be a sheet.

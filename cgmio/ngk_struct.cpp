@@ -25,7 +25,6 @@ constexpr int32_t MAX_STACK = 256;
 NgkStructureMarker ignored_marker{0, 1, 0};
 int32_t            refused;           // open structures refused for their nesting
 bool               told_refused;
-bool               told_unavailable;
 
 NgkImportState *state()
 {
@@ -482,7 +481,7 @@ void NGK_ResetStructureReader()
 {
     NGK_ResetHotspotState();
     refused = 0;
-    told_refused = told_unavailable = false;
+    told_refused = false;
     if (NiSheet *d = NI_GetDefaultSheet()) {
         d->text_encoding = 0;
         d->encoding_font[0] = 0;
@@ -587,15 +586,7 @@ int NGK_BeginStructure(CgmElementRecord *record, const CgmBeginApsArgs *args)
         rc = NGK_BeginExtensionStructure(
             record, ni_kind(top) == NI_KIND_GROUP ? (NiGroup *)top : nullptr);
     } else if (is("PageProperties") || is("Preferences")) {
-        int r = is("Preferences") ? NGK_BeginPreferences(record) : NGK_BeginPageProperties(record);
-        if (r < 0) {
-            if (!told_unavailable)
-                ngk_struct_message("%s structures are passed over: not available", type);
-            told_unavailable = true;
-            rc = NGK_PushIgnoredMarker();
-        } else {
-            rc = r;
-        }
+        rc = is("Preferences") ? NGK_BeginPreferences(record) : NGK_BeginPageProperties(record);
     } else if (is("QL_TextStringIndirect")) {
         rc = NGK_BeginTextStringIndirect(st);
     } else if (is("QL_SymbolStringIndirect")) {

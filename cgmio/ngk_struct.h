@@ -118,12 +118,6 @@ int NGK_WebCgmCursorAction(CgmElementRecord *record, const CgmApsAttributeArgs *
 // attribute or extension value of that name.
 int NI_IsAttributeEnabled(int32_t cgm_version, int32_t target_profile, const char *name);
 
-// ---- Preferences, page and picture properties ------------------------------------------------
-
-// Begins of "Preferences" and "PageProperties"; -1 where they are not available.
-int NGK_BeginPreferences(CgmElementRecord *record);
-int NGK_BeginPageProperties(CgmElementRecord *record);
-
 // ---- Helpers shared by the structure readers -------------------------------------------------
 
 // An attribute built by a reader: a name and up to four members with room for

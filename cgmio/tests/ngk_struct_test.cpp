@@ -7,6 +7,7 @@
 #include "ni_group.h"
 #include "ni_msgstack.h"
 #include "ngk_struct.h"
+#include "ni_prefs.h"
 #include "ql_extension.h"
 
 namespace {
@@ -532,5 +533,43 @@ TEST_F(NgkStruct, PicturePropertiesReachTheSheet)
         ASSERT_TRUE(load(metafile(body), binary));
         EXPECT_STREQ(sheet->props.creator, "Ann");
         EXPECT_EQ(sheet->objects.count, 1);
+    }
+}
+
+TEST_F(NgkStruct, SettingsStructuresFillTheirRecordsAndGiveTheReaderBack)
+{
+    const std::string prefs = "BEGAPS 'Preferences' 'Preferences' STLIST;\n"
+                              "APSATTR 'ZoomInc' '12 1 1.5';\nAPSATTR 'GravityRadius' '12 1 3';\n"
+                              "APSATTR 'ProfileId' '14 1 \"\"';\nBEGAPSBODY;\nENDAPS;\n";
+    const std::string page = "BEGAPS 'PageProperties' 'PageProperties' STLIST;\n"
+                             "APSATTR 'PaperWidth' '12 1 297';\n"
+                             "APSATTR 'PageBorder' '12 4 -10 -20 110 120';\nBEGAPSBODY;\nENDAPS;\n";
+    const std::string group = "BEGAPS 'g' 'grobject' STLIST;\nBEGAPSBODY;\nLINE 1 1 2 2;\nENDAPS;\n";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "clear text");
+        NiCgmDefaults *p = nullptr;
+        NiPageSetup *g = nullptr;
+        NI_TakeCgmDefaults(&p);
+        NI_TakePageSetup(&g);
+        memset(NI_GetCgmDefaults(), 0x5A, sizeof(NiCgmDefaults));
+
+        // Without the structures nothing is reset or pending.
+        ASSERT_TRUE(load(metafile(group), binary));
+        EXPECT_EQ(NI_TakeCgmDefaults(&p), 1);
+        EXPECT_EQ(NI_TakePageSetup(&g), 1);
+
+        ASSERT_TRUE(load(metafile(prefs + page + group), binary)) << messages();
+        ASSERT_EQ(NI_TakeCgmDefaults(&p), 0);
+        EXPECT_EQ(p->zoom_inc, 1.5f);
+        EXPECT_EQ(p->gravity_radius, 20) << "a real where an integer is written: passed over";
+        EXPECT_STREQ(p->profile_id, "none");
+        EXPECT_EQ(p->selection_mask, 1791u) << "the other fields take their defaults";
+        ASSERT_EQ(NI_TakePageSetup(&g), 0);
+        EXPECT_EQ(g->paper_width, 297.0f);
+        EXPECT_EQ(g->page_border[3], 120.0f);
+        EXPECT_EQ(g->print_extent[2], 8.0f);
+        // The group after them is read: the structure reader has its callbacks back.
+        EXPECT_EQ(sheet->groups.count, 1) << messages();
+        EXPECT_EQ(members(sheet->groups.first).size(), 1u);
     }
 }

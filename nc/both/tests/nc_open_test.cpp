@@ -19,6 +19,7 @@
 #include "ni_group.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
+#include "ni_prefs.h"
 #include "../../../winsys/tests/ws_recorder.h"
 
 namespace {
@@ -411,4 +412,36 @@ TEST_F(OpenCgm, HotspotsAreFoundByNameWithTheirLinks)
     ASSERT_EQ(sheet->objects.count, 2);
     EXPECT_EQ(NI_GetObjectGroupField(sheet->objects.first), nullptr);
     EXPECT_EQ(NI_GetObjectGroupField(sheet->objects.last), group);
+}
+
+// The first picture that carries a page gives it to a window without one; a
+// later file's page does not replace it, nor is it left for another window.
+TEST_F(OpenCgm, APicturesPageBecomesTheWindowsPage)
+{
+    auto page = [](const char *border, const char *extent) {
+        return std::string("BEGAPS 'PageProperties' 'PageProperties' STLIST;\n"
+                           "APSATTR 'OutputUnits' '10 1 1';\nAPSATTR 'PaperWidth' '12 1 297';\n"
+                           "APSATTR 'PaperHeight' '12 1 210';\nAPSATTR 'PageOrientation' '10 1 1';\n"
+                           "APSATTR 'PageBorder' '12 4 ") +
+               border + "';\nAPSATTR 'PrintExtent' '12 4 " + extent +
+               "';\nBEGAPSBODY;\nENDAPS;\n";
+    };
+    auto drawing = [&](const std::string &structures) {
+        return "BEGMF 't';\nMFVERSION 4;\nMFDESC 'ProfileId:Vectoview';\nBEGPIC 'p';\n" +
+               structures + "VDCEXT 0 0 200 200;\nBEGPICBODY;\nLINE 0 0 200 200;\nENDPIC;\nENDMF;\n";
+    };
+    ASSERT_EQ(Load(File("a.cgm", drawing(page("-48.5 -5 248.5 205", "-38.5 5 238.5 195")))), 1);
+    const NcPageSetup &p = record->page;
+    EXPECT_EQ(p.defined, 1);
+    EXPECT_EQ(p.sizeCode, 0) << "A4 on its side";
+    EXPECT_EQ(p.placement, 1);
+    EXPECT_FLOAT_EQ(p.scale, 1);
+    for (float m : p.margins)
+        EXPECT_FLOAT_EQ(m, 10);
+    EXPECT_FLOAT_EQ(p.pageBox[0], -48.5f);
+
+    ASSERT_EQ(Load(File("b.cgm", drawing(page("0 0 10 10", "1 1 9 9")))), 1);
+    EXPECT_FLOAT_EQ(p.pageBox[0], -48.5f) << "the window keeps its page";
+    NiPageSetup *left = nullptr;
+    EXPECT_EQ(NI_TakePageSetup(&left), 1) << "the second page is not left pending";
 }
