@@ -202,6 +202,8 @@ struct NgkImportState {
     int32_t           options_applied;
     NgkImportRecord  *defaults_target;
     NgkImportCounts   counts;
+    int32_t           tiles_open;    // the last object is a tile array whose tiles are read
+    int32_t           tiles_skipped; // the open tile array was refused: its tiles are passed over
 };
 
 // ---- Import driver -------------------------------------------------------------------------
@@ -274,6 +276,19 @@ int  NGK_RegisterAttributeCallbacks(int file, int on);
 // ---- Primitive import --------------------------------------------------------------------------
 int NI_ConvertPrimitive(NgkImportState *state, uint32_t element, const void *params);
 int NGK_RegisterPrimitiveCallbacks(int file, int on);
+// Creates the object at the end of the sheet, labelled with the import's
+// object name, colour name and display mode; a cell or tile array becomes the
+// sheet's raster. 1, or 0 (the body is the caller's to free).
+int NGK_CreateObject(NgkImportState *state, NiSheet *sheet, uint32_t kind, const void *body);
+
+// ---- Raster import -------------------------------------------------------------------------------
+// 1 imported (or nothing to import), 0 failure.
+int NGK_ImportCellArray(NgkImportState *state, NiSheet *sheet, const CgmCellArrayArgs *args);
+int NGK_ImportBeginTileArray(NgkImportState *state, NiSheet *sheet,
+                             const CgmBeginTileArrayArgs *args);
+int NGK_Tile(CgmElementRecord *e, const CgmTileArgs *args, uint32_t *keep);
+int NGK_BitonalTile(CgmElementRecord *e, const CgmBitonalTileArgs *args, uint32_t *keep);
+int NGK_EndTileArray(CgmElementRecord *e);
 int NGK_BuildLineProps(NiSheet *sheet, QlLineProps *block, int kind);   // 1 closed, 2 line
 int NGK_BuildFillProps(NiSheet *sheet, QlFillProps *block);
 int NGK_BuildMarkerProps(NiSheet *sheet, QlMarkerProps *block);

@@ -62,15 +62,6 @@ Conv conv_of(const NgkImportRecord *r)
     return c;
 }
 
-void passed_over(const char *what)
-{
-    NgkImportState *st = NGK_GetImportState();
-    st->counts.passed_over++;
-    char text[128];
-    snprintf(text, sizeof text, "%s passed over: not imported yet", what);
-    NC_PushMessage(text, NC_SEVERITY_ERROR, "ngk_prim", __LINE__);
-}
-
 // Creates the object on the sheet, labels it and makes it the last object.
 int create(NgkImportState *st, NiSheet *s, uint32_t kind, const void *body, int figure_kind)
 {
@@ -420,6 +411,10 @@ int convert(NgkImportState *st, NiSheet *s, uint32_t element, const void *p)
     case CGM_INCRSYMBOL:
         // symbols need the file's symbol-library list, which is not kept yet
         return 1;
+    case CGM_CELLARRAY:
+        return NGK_ImportCellArray(st, s, (const CgmCellArrayArgs *)p);
+    case CGM_BEGTILEARRAY:
+        return NGK_ImportBeginTileArray(st, s, (const CgmBeginTileArrayArgs *)p);
     default:
         return 1;
     }
@@ -484,20 +479,9 @@ int typed(CgmElementRecord *e, const T *p)
     return on_other(e, p);
 }
 
-int on_cell_array(CgmElementRecord *, const CgmCellArrayArgs *, uint32_t *)
+int on_cell_array(CgmElementRecord *e, const CgmCellArrayArgs *a, uint32_t *)
 {
-    NgkImportState *st = NGK_GetImportState();
-    if (st->sheet && st->sheet->kind == NI_KIND_SHEET)
-        passed_over("CELL ARRAY");
-    return 1;
-}
-
-int on_tile_array(CgmElementRecord *, const CgmBeginTileArrayArgs *)
-{
-    NgkImportState *st = NGK_GetImportState();
-    if (st->sheet && st->sheet->kind == NI_KIND_SHEET)
-        passed_over("TILE ARRAY");
-    return 1;
+    return on_other(e, a);
 }
 
 } // namespace
@@ -513,6 +497,15 @@ void NGK_LabelObject(NgkImportState *st, NiObject *o)
         o->flash_color = NC_StrDup(st->colour_name);
     }
     o->flash_mode = (uint32_t)st->display_mode;
+}
+
+int NGK_CreateObject(NgkImportState *st, NiSheet *s, uint32_t kind, const void *body)
+{
+    if (!create(st, s, kind, body, 0))
+        return 0;
+    if (kind == NI_KIND_CELLARRAY || kind == NI_KIND_TILEARRAY)
+        s->raster = st->last_object;
+    return 1;
 }
 
 int NI_ConvertPrimitive(NgkImportState *st, uint32_t element, const void *params)
@@ -577,8 +570,11 @@ int NGK_RegisterPrimitiveCallbacks(int f, int on)
         {CGM_POLYBEZIER, RTI_Callback(on_bezier)},
         {CGM_SYMBOL, RTI_Callback(on_symbol)},
         {CGM_INCRSYMBOL, RTI_Callback(on_symbol)},
-        {CGM_BEGTILEARRAY, RTI_Callback(on_tile_array)},
+        {CGM_BEGTILEARRAY, RTI_Callback(typed<CgmBeginTileArrayArgs>)},
         {CGM_CELLARRAY, RTI_Callback(on_cell_array)},
+        {CGM_TILE, RTI_Callback(NGK_Tile)},
+        {CGM_BITONALTILE, RTI_Callback(NGK_BitonalTile)},
+        {CGM_ENDTILEARRAY, RTI_Callback(NGK_EndTileArray)},
     };
     int rc = 0;
     for (const Row &r : rows)

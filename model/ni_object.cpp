@@ -274,6 +274,22 @@ void ni_register_object_colors(NiSheet *s, NiObject *o)
     case NI_KIND_SYMBOL:
         define_color(s, &o->body.symbol.attr.color);
         break;
+    case NI_KIND_CELLARRAY:
+        if (QlCellArray *c = o->body.cell) {
+            define_color(s, &c->foreground);
+            define_color(s, &c->background);
+            define_color(s, &c->transparent);
+        }
+        break;
+    case NI_KIND_TILEARRAY:
+        if (QlTileArray *t = o->body.tile) {
+            define_color(s, &t->transparent);
+            for (int i = 0; t->tiles && i < t->tiles_held; i++) {
+                define_color(s, &t->tiles[i].background);
+                define_color(s, &t->tiles[i].foreground);
+            }
+        }
+        break;
     default:
         break;
     }

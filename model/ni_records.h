@@ -343,7 +343,8 @@ struct QlCellArray {                 // kind 5, by pointer; body mask bits in br
     int32_t      nx;                 // [0x10] cells per row
     int32_t      ny;                 // [0x20] rows
     ImgImage    *image;              // [0x40] owned, duplicated with its colormap
-    uintptr_t    words1[2];          // not copied
+    DidNamedColor *foreground;       // entries of the sheet's colours (borrowed): colour of
+    DidNamedColor *background;       // the set and clear cells of a 1-bit image
     RasterImage *raster;             // [0x40] owned, duplicated
     uint32_t     color_precision;    // [0x80]
     uint32_t     row_padding;        // [0x100]
@@ -358,15 +359,18 @@ struct QlCellArray {                 // kind 5, by pointer; body mask bits in br
     QlBox        box;
     NiGroup     *group;
     uintptr_t    word3;
-    uintptr_t    trailing[2];        // record bit 0x200
+    DidNamedColor *transparent;      // record bit 0x200: transparent cell colour (borrowed)
+    uint32_t     transparent_on;     //   and whether it applies
 };
 
 struct QlTile {
     uint32_t     compression;
     uint32_t     row_padding;
     uint32_t     color_precision;
-    ImgImage    *image;              // owned
-    uintptr_t    words[3];
+    ImgImage    *image;              // owned; null for a uniform tile or a failed decode
+    DidNamedColor *background;       // bitonal tiles: their two colours (borrowed)
+    DidNamedColor *foreground;
+    uintptr_t    spare;
     uint8_t     *data;               // owned
     size_t       data_size;
     void       (*free_fn)(void *);
@@ -389,12 +393,16 @@ struct QlTileArray {                 // kind 10, by pointer; body copied with 0x
     int32_t      offset_line;        // [0x400]
     int32_t      cells_path;         // [0x800]
     int32_t      cells_line;         // [0x1000]
-    QlTile      *tiles;              // [0x2000] owned; tiles_path * tiles_line, row by row
+    QlTile      *tiles;              // [0x2000] owned; row by row, tiles_held entries
+    int32_t      tiles_held;         //   entries allocated (grows as tiles are read)
+    int32_t      next_tile;          // import: the entry the next tile fills
     ImgColormap *colormap;           // [0x4000] owned
     float        corners[4][3];      // [0x8000, 0x10000, 0x20000, 0x40000] x, y, z
     QlBox        box;
     NiGroup     *group;
     uintptr_t    words[2];
+    DidNamedColor *transparent;      // transparent cell colour (borrowed) and whether it applies
+    uint32_t     transparent_on;
 };
 
 // The kind record of an object: inline for kinds 6, 7, 9, 14, 15, 16; a

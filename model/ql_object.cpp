@@ -718,6 +718,8 @@ int QL_CopyCellArrayBody(QlCellArray *dst, const QlCellArray *src, uint32_t mask
         dst->color_precision = src->color_precision;
     if (mask & 0x100)
         dst->row_padding = src->row_padding;
+    dst->foreground = src->foreground;
+    dst->background = src->background;
     dst->user_free = src->user_free;
     dst->user_word = src->user_word;
     dst->user_data = nullptr;
@@ -753,18 +755,10 @@ int QL_CopyCellArray(QlCellArray *dst, const QlCellArray *src, uint32_t mask)
     if (mask & QL_REC_GROUP)
         dst->group = src->group;
     if (mask & QL_REC_EXTRA) {
-        dst->trailing[0] = src->trailing[0];
-        dst->trailing[1] = src->trailing[1];
+        dst->transparent = src->transparent;
+        dst->transparent_on = src->transparent_on;
     }
     return 1;
-}
-
-static int tile_count(const QlTileArray *b)
-{
-    if (b->tiles_path <= 0 || b->tiles_line <= 0)
-        return 0;
-    long long n = (long long)b->tiles_path * b->tiles_line;
-    return n > (1 << 24) ? 0 : (int)n;
 }
 
 void QL_FreeTileArrayBody(QlTileArray *b, uint32_t mask, int free_self)
@@ -772,14 +766,14 @@ void QL_FreeTileArrayBody(QlTileArray *b, uint32_t mask, int free_self)
     if (!b)
         return;
     if (b->tiles) {
-        int n = tile_count(b);
-        for (int i = 0; i < n; i++) {
+        for (int i = 0; i < b->tiles_held; i++) {
             IMG_Free(b->tiles[i].image);
             free(b->tiles[i].data);
         }
         free(b->tiles);
         b->tiles = nullptr;
     }
+    b->tiles_held = 0;
     if (mask & 0x4000) {
         IMG_FreeColormap(b->colormap);
         b->colormap = nullptr;
@@ -788,11 +782,33 @@ void QL_FreeTileArrayBody(QlTileArray *b, uint32_t mask, int free_self)
         free(b);
 }
 
+// A copy of one tile; 0 when memory runs out (what was copied stays in d).
+static int copy_tile(QlTile &d, const QlTile &s)
+{
+    d = QlTile{};
+    d.compression = s.compression;
+    d.row_padding = s.row_padding;
+    d.color_precision = s.color_precision;
+    d.background = s.background;
+    d.foreground = s.foreground;
+    d.flags = s.flags & ~1u;
+    if (s.image && (IMG_Duplicate(s.image, &d.image) != 0 || !d.image))
+        return 0;
+    if (s.data && s.data_size) {
+        if (!(d.data = (uint8_t *)malloc(s.data_size)))
+            return 0;
+        memcpy(d.data, s.data, s.data_size);
+        d.data_size = s.data_size;
+    }
+    return 1;
+}
+
 int QL_CopyTileArrayBody(QlTileArray *dst, const QlTileArray *src, uint32_t mask)
 {
     if (!dst || !src)
         return 0;
     QlTile *tiles = dst->tiles;
+    int32_t held = dst->tiles_held;
     ImgColormap *cmap = dst->colormap;
     // Scalar fields in one go, then the owned parts as the mask says.
     QlBox box = dst->box;
@@ -806,30 +822,20 @@ int QL_CopyTileArrayBody(QlTileArray *dst, const QlTileArray *src, uint32_t mask
     dst->words[0] = words[0];
     dst->words[1] = words[1];
     dst->tiles = tiles;
+    dst->tiles_held = held;
     dst->colormap = cmap;
     if (mask & 0x2000) {
         dst->tiles = nullptr;
-        int n = src->tiles ? tile_count(src) : 0;
-        if (n) {
+        dst->tiles_held = 0;
+        int n = src->tiles ? src->tiles_held : 0;
+        if (n > 0) {
             dst->tiles = (QlTile *)calloc((size_t)n, sizeof(QlTile));
             if (!dst->tiles)
                 return 0;
-            for (int i = 0; i < n; i++) {
-                const QlTile &s = src->tiles[i];
-                QlTile &d = dst->tiles[i];
-                d.compression = s.compression;
-                d.row_padding = s.row_padding;
-                d.color_precision = s.color_precision;
-                d.flags = s.flags & ~1u;
-                if (s.image && (IMG_Duplicate(s.image, &d.image) != 0 || !d.image))
+            dst->tiles_held = n;
+            for (int i = 0; i < n; i++)
+                if (!copy_tile(dst->tiles[i], src->tiles[i]))
                     return 0;
-                if (s.data && s.data_size) {
-                    if (!(d.data = (uint8_t *)malloc(s.data_size)))
-                        return 0;
-                    memcpy(d.data, s.data, s.data_size);
-                    d.data_size = s.data_size;
-                }
-            }
         }
     }
     if (mask & 0x4000) {

@@ -68,6 +68,17 @@ int  QL_CopyTileArrayBody(QlTileArray *dst, const QlTileArray *src, uint32_t mas
 void QL_DestroyTileArray(QlTileArray *r, int free_self);
 int  QL_CopyTileArray(QlTileArray *dst, const QlTileArray *src, uint32_t mask);
 void QL_DumpCellArrayObject(FILE *f, const QlCellArray *r, int indent);
+// The tiles composed into one cell-array body (image as a raster; the tile
+// array's colormap moves to it): 1, or 0 when no image can be made. Tiles
+// without an image paint their uniform colour; only rows of tiles that were
+// read count, and the image is cut to the array's offset and cell counts.
+int  QL_TileArrayToCellArray(QlCellArray *out, QlTileArray *tiles);
+// A one-tile body of a cell array (its image copied): 1, or 0 on failure.
+int  QL_CellArrayToTileArray(QlTileArray *out, const QlCellArray *cells);
+// Format flag of a format name ("tif", "png", ...; exact case) or of a raster
+// library detection code: 1, or 0 with 0x100000 (any other format).
+int  QL_RasterFormatFromName(const char *name, uint32_t *flags);
+int  QL_RasterFormatFromCode(int code, uint32_t *flags);
 void QL_DumpTileArrayObject(FILE *f, const QlTileArray *r, int indent);
 
 // Vertices of a regular polygon: sides + 1 points, the last repeating the first.

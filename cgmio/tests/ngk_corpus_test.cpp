@@ -1,7 +1,7 @@
 // Every file of the shared corpus loads into a sheet: per kind, the objects
 // made match the primitives the reader delivers (less those whose geometry
-// is degenerate); cell arrays and tile arrays are passed over
-// with a message. Malformed files fail with NiError 9 and the
+// is degenerate); cell and tile arrays become cell arrays. Malformed files
+// fail with NiError 9 and the
 // reader's code, and leave the sheet as it was.
 #include "vt_corpus.h"
 
@@ -69,9 +69,16 @@ int other(CgmElementRecord *, const T *)
     return 1;
 }
 
-int cells(CgmElementRecord *, const CgmCellArrayArgs *, uint32_t *)
+int cells(CgmElementRecord *, const CgmCellArrayArgs *a, uint32_t *)
 {
-    passed_over++;
+    if (a && a->nx >= 1 && a->ny >= 1)
+        delivered[NI_KIND_CELLARRAY]++;
+    return 1;
+}
+
+int tiles(CgmElementRecord *, const CgmBeginTileArrayArgs *)
+{
+    delivered[NI_KIND_CELLARRAY]++;
     return 1;
 }
 
@@ -105,7 +112,7 @@ bool count_primitives(const std::string &path)
         RTI_SetElementCallback(f, CGM_RESTRTEXT, RTI_Callback(text<CgmRestrictedTextArgs>));
         RTI_SetElementCallback(f, CGM_APNDTEXT, RTI_Callback(text<CgmFlagString>));
         RTI_SetElementCallback(f, CGM_CELLARRAY, RTI_Callback(cells));
-        RTI_SetElementCallback(f, CGM_BEGTILEARRAY, RTI_Callback(other<CgmBeginTileArrayArgs>));
+        RTI_SetElementCallback(f, CGM_BEGTILEARRAY, RTI_Callback(tiles));
         ok = RTI_ParseCgmFile(f, 0, 0) == 0;
     }
     RTI_Term();
@@ -150,7 +157,7 @@ TEST_F(NgkTest, EveryCorpusFileLoads)
         std::map<uint32_t, int> made = kinds(s);
         int missing = 0;
         for (uint32_t k : {NI_KIND_POLYLINE, NI_KIND_POLYMARKER, NI_KIND_ARC, NI_KIND_TEXT,
-                           NI_KIND_BEZIER}) {
+                           NI_KIND_BEZIER, NI_KIND_CELLARRAY}) {
             SCOPED_TRACE(k);
             EXPECT_LE(made[k], delivered[k]);
             missing += delivered[k] - made[k];

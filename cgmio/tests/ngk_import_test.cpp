@@ -410,17 +410,6 @@ TEST_F(NgkTest, PrimitivesBecomeObjectsOfTheirKinds)
     EXPECT_EQ(NGK_GetImportState()->counts.degenerate, 1u);
 }
 
-TEST_F(NgkTest, CellArraysArePassedOverWithAMessage)
-{
-    Meta m;
-    Bytes cell = cat({i16(0), i16(0), i16(10), i16(10), i16(10), i16(0), i16(1), i16(1), i16(8),
-                      i16(1), Bytes{1, 0}});
-    m.pic().body().el(4, 9, cell).line({0, 0, 1, 1}).endpic();
-    ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0);
-    EXPECT_EQ(sheet->objects.count, 1);
-    EXPECT_GE(NC_MessageCount(), 1);
-}
-
 TEST_F(NgkTest, FigureMarksFollowTheFigure)
 {
     Meta m;

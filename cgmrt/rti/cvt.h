@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "did_types.h"
+#include "img.h"
 #include "ni_records.h"
 #include "rti.h"
 
@@ -215,3 +216,92 @@ int CVT_TextToCgmRestrictedText(CgmRestrictedTextArgs *out, int vdc_type, int sc
 // Frees the loaded tables and restores the continuation point and the switch;
 // safe to call twice.
 void CVT_TermModule();
+
+// ---- Cell arrays, patterns and tiles ------------------------------------------------------
+// The largest tile (cells) a tile array may name.
+constexpr uint64_t CVT_MAX_TILE_CELLS = uint64_t(1) << 24;
+
+// The COLOUR VALUE EXTENT of direct colours (of the first component).
+struct CvtColourExtent {
+    int32_t lo, hi;
+};
+
+// Cell data: nx x ny cells of one value (indexed, mode 0) or three (direct,
+// mode 1) of bits 1, 2, 4, 8, 16, 24 or 32 each, most significant bit first.
+// Packed rows start at boundaries of row_align bytes (1..4); run-length rows
+// (count of count_bytes, then the colour) at 16-bit boundaries.
+struct CvtCells {
+    uint32_t       mode;
+    int32_t        nx, ny;
+    uint32_t       bits;
+    const uint8_t *data;
+    uint32_t       size;
+    uint32_t       row_align;
+    int32_t        run_length;
+    uint32_t       count_bytes;
+};
+
+inline CvtCells CVT_MakeCells(uint32_t mode, int32_t nx, int32_t ny, uint32_t bits,
+                              const uint8_t *data, uint32_t size)
+{
+    CvtCells c{};
+    c.mode = mode;
+    c.nx = nx;
+    c.ny = ny;
+    c.bits = bits;
+    c.data = data;
+    c.size = size;
+    return c;
+}
+// Bytes of one row of nx cells padded to align bytes (0 or 1: whole bytes).
+uint64_t CVT_CellRowBytes(int32_t nx, int mode, uint32_t bits, uint32_t align);
+// A new image of the cells: 1-bit for indexed cells of one bit (set bits are
+// colour 1), 8-bit indexed over cmap (each index's low byte), else 24-bit RGB
+// (components through the extent when one is given, else their top 8 bits).
+// 2 for no cells; 1 for direct 1-bit cells, another precision, a missing
+// colormap, or data too short for the cells (rows without their padding are
+// accepted) or for runs that could fill them.
+int CVT_CellsToImage(ImgImage **out, const CvtCells *cells, const ImgColormap *cmap,
+                     const CvtColourExtent *ext);
+// The cells of a CELL ARRAY record.
+CvtCells CVT_CellArrayCells(const CgmCellArrayArgs *rec);
+// Corners through the import transform (the fourth completing the
+// parallelogram), nx, ny, the representation (0 run length, 1 packed) and the
+// image as a raster; colours are left to the caller.
+int CVT_CgmCellArrayToCellArray(QlCellArray *out, const CgmCellArrayArgs *rec,
+                                const ImgColormap *cmap, const CvtColourExtent *ext,
+                                int vdc_type, int scale_flag, float s, const DidMatrix *m);
+// A PATTERN TABLE entry as an image (rows of whole bytes); 2 for an empty
+// pattern or data shorter than its cells.
+int CVT_CgmPatternToImage(ImgImage **out, const CgmPatternTableArgs *rec,
+                          const ImgColormap *cmap, const CvtColourExtent *ext);
+
+// Row boundary in bytes of a tile's row padding indicator, which writers give
+// as a code (0..3: 8 to 32 bits) or as the bits themselves.
+uint32_t CVT_TileRowAlign(int32_t indicator);
+// The geometry of BEGIN TILE ARRAY as a body without tiles: directions in
+// degrees, cell sizes as cells per unit, the grid's corners P, Q (opposite),
+// R (end of the first row) and S through the import transform. 2 for counts,
+// directions or cell sizes that name no image (or a tile above
+// CVT_MAX_TILE_CELLS).
+int CVT_CgmBeginTileArrayToTileArray(QlTileArray *out, const CgmBeginTileArrayArgs *rec,
+                                     int vdc_type, int scale_flag, float s, const DidMatrix *m);
+
+// One TILE or BITONAL TILE.
+struct CvtTileInput {
+    int32_t        bitonal;       // 1: BITONAL TILE, cells of one bit
+    uint32_t       mode;          // colour selection mode of a TILE
+    int32_t        compression;   // 0..9
+    int32_t        row_padding;   // indicator as the element gives it
+    int32_t        bits;          // cell colour precision of a TILE
+    uint32_t       size;
+    const uint8_t *data;
+    uint32_t       count_bytes;   // run counts (the file's integer precision)
+};
+// The tile-table entry of a tile: its compression and an image of the tile's
+// cells (none for the uniform types 0 and 1). Fax codes (types 2-4) and
+// bitonal LZW data have set bits as the background; zlib data may also be a
+// PNG file. 1 when the data cannot be decoded; the entry then has no image.
+// Colours of bitonal tiles are left to the caller.
+int CVT_TileToTile(QlTile *out, const QlTileArray *array, const CvtTileInput *in,
+                   const ImgColormap *cmap, const CvtColourExtent *ext);

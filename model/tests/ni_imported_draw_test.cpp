@@ -387,6 +387,8 @@ TEST_F(NiImportedDrawTest, EveryLoadedCorpusFileDrawsItsObjects)
         ASSERT_EQ(NI_PrepareDraw(dev, s, 0, nullptr, nullptr, 0xFFFFFFFFu), 0);
         for (NiObject *o = s->objects.first; o; o = o->next) {
             SCOPED_TRACE(testing::Message() << "object of kind " << o->kind);
+            if (o->kind == NI_KIND_CELLARRAY)
+                continue;   // images: the raster drawing's own tests check them
             size_t from = rec.calls.size();
             EXPECT_EQ(NI_DrawDispatch(dev, o, 0, 1, nullptr, nullptr, nullptr, nullptr,
                                       0xFFFFFFFFu, nullptr, nullptr, nullptr),
