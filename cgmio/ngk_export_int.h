@@ -8,6 +8,7 @@
 int ngk_write_group_change(NiSheet *sheet, NiObject *object);
 int ngk_write_hotspot(NiSheet *sheet, NiObject *hotspot);
 int ngk_write_symbol(NiSheet *sheet, NiObject *object);
+// A cell or tile array as a CELL ARRAY: 0, or 1 when it cannot be written.
 int ngk_write_raster(NiSheet *sheet, NiObject *object);
 
 // The settings structures of a picture (ngk_props.cpp): 0, or 1 when an

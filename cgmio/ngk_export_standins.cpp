@@ -21,9 +21,3 @@ int ngk_write_symbol(NiSheet *, NiObject *)
 {
     return 1;
 }
-
-// Cell arrays and tile arrays (their cell and tile conversions).
-int ngk_write_raster(NiSheet *, NiObject *)
-{
-    return 1;
-}

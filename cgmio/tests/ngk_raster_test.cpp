@@ -8,6 +8,7 @@
 #include "ngk_test_util.h"
 
 #include "codec.h"
+#include "ngk_export.h"
 #include "ras.h"
 
 namespace {
@@ -352,4 +353,53 @@ TEST_F(NgkTest, ATileOutsideATileArrayEndsTheLoad)
     Meta m;
     m.pic().body().line({0, 0, 1, 1}).el(4, 29, tile(5, 0, 8, Bytes{1, 1})).endpic();
     EXPECT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 1);
+}
+
+TEST_F(NgkTest, SavedCellArraysReadBackWithTheirCells)
+{
+    struct Case {
+        const char *name;
+        int direct, prec;
+        Bytes data;
+        std::vector<uint32_t> want;
+    };
+    const Case cases[] = {
+        {"indexed", 0, 8, Bytes{1, 2, 3, 0, 4, 3, 2, 0}, {R, G, B, W, B, G}},
+        {"one bit", 0, 1, Bytes{0xA0, 0, 0x40, 0}, {R, W, R, W, R, W}},
+        {"direct", 1, 8, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0},
+         {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112}},
+    };
+    for (const Case &c : cases) {
+        for (int binary : {1, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " clear text"));
+            clear_sheet();
+            Meta m;
+            m.pic();
+            if (c.direct)
+                m.el(2, 2, i16(1));
+            m.body().el(5, 34, colour_table()).el(4, 9, cell_array(3, 2, c.prec, 1, c.data));
+            m.endpic();
+            ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0);
+            ASSERT_EQ(sheet->objects.count, 1);
+            std::vector<uint32_t> loaded = pixels_of(sheet->objects.first);
+            if (c.prec == 1) {   // 1-bit cells come back as their two colours
+                for (uint32_t &v : loaded)
+                    v = v ? R : W;
+            }
+            ASSERT_EQ(loaded, c.want);
+            NiSaveOptions o{};
+            o.profile = 4;
+            o.version = 4;
+            o.binary = binary;
+            o.description = "test";
+            o.vdc_size = 2;
+            std::string out = file(Bytes{}, binary ? "raster.cgm" : "raster.txt");
+            ASSERT_EQ(NI_WriteSheetCgm(sheet, out.c_str(), &o, FNT_GetCatalog(), nullptr, nullptr), 0);
+            NiSheet *t = new_sheet("t");
+            ASSERT_EQ(NI_LoadCgm(out.c_str(), t, nullptr, nullptr), 0) << NcLastError;
+            ASSERT_EQ(t->objects.count, 1);
+            EXPECT_EQ(pixels_of(t->objects.first), c.want);
+            NI_FreeSheet(t);
+        }
+    }
 }
