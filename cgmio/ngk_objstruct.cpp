@@ -20,8 +20,11 @@ namespace {
 // Indirect property names of the markers 5 (text) and 6 (symbol).
 char indirect_names[2][256];
 
-// The justification a text block's attribute gave, -1 when none.
+// What the attributes of the open text block gave: its justification (-1
+// when none) and whether its location was given; and its first line's place.
 int32_t block_justification = -1;
+bool    block_located;
+float   block_first[2];
 
 // Entries taken off the stack while a primitive converts into the sheet below.
 void *lifted[256];
@@ -229,6 +232,7 @@ int append_block_text(NgkImportState *st, NiSheet *s, NiObject *o,
         QL_JustificationToAlignment(t.justification, &t.halign, &t.valign);
     }
     QlTextBody &mine = o->body.text.body;
+    const float line_x = b.x, line_y = b.y;
     const size_t n_old = mine.text ? std::char_traits<char16_t>::length(mine.text) : 0;
     const size_t n_new = b.text ? std::char_traits<char16_t>::length(b.text) : 0;
     if (n_old && n_new) {
@@ -246,16 +250,25 @@ int append_block_text(NgkImportState *st, NiSheet *s, NiObject *o,
         mine.text = joined;
         QL_FreeTextBody(&b, ~0u, 0);
     } else if (n_new) {
-        const bool located = mine.x != 0 || mine.y != 0;
         const float x = mine.x, y = mine.y;
+        block_first[0] = b.x;
+        block_first[1] = b.y;
         QL_FreeTextBody(&mine, ~0u, 0);
         mine = b;
-        if (located) {
+        if (block_located) {
             mine.x = x;
             mine.y = y;
         }
     } else {
         QL_FreeTextBody(&b, ~0u, 0);
+    }
+    if (!block_located && n_old && n_new) {
+        // the lines are laid out from the line the justification anchors:
+        // the first, the middle or the last
+        const uint32_t v = t.justification % 3;
+        const float f = v == 0 ? 0.0f : v == 1 ? 0.5f : 1.0f;
+        mine.x = block_first[0] + f * (line_x - block_first[0]);
+        mine.y = block_first[1] + f * (line_y - block_first[1]);
     }
     QL_FreeTextProps(&o->body.text.text, QL_TEXT_ALL, 0);
     o->body.text.text = t;
@@ -432,6 +445,7 @@ int NGK_EndCalloutStructure(NgkImportState *st)
 int NGK_BeginTextBlock(NgkImportState *st)
 {
     block_justification = -1;
+    block_located = false;
     NiObject *o = nullptr;
     return new_object(st, NI_KIND_TEXT, &o);
 }
@@ -465,6 +479,7 @@ int NGK_TextBlockAttribute(NiObject *o, const CgmApsAttributeArgs *a)
             ((text = one_string(a)) && sscanf(text, "%f %f", f, f + 1) == 2)) {
             t.body.x = f[0];
             t.body.y = f[1];
+            block_located = true;
         } else {
             rc = -1;
         }

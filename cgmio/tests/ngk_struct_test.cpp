@@ -487,6 +487,9 @@ TEST_F(NgkStruct, CalloutsTextBlocksAndPolygonsBuildTheirObjects)
         QlText &t = o->next->next->body.text;
         EXPECT_EQ(std::u16string(t.body.text), u"one\r\ntwo\r\nthree");
         EXPECT_EQ(t.text.justification, 4u);
+        // justification 4 lays the lines out about the middle one
+        EXPECT_FLOAT_EQ(t.body.x, 10);
+        EXPECT_FLOAT_EQ(t.body.y, 180);
         c = o->next->next->next->body.callout;
         EXPECT_EQ(std::u16string(c->body.label.text), u"in");
         QlRegularPolygon &p = o->next->next->next->next->body.polygon;
