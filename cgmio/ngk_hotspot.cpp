@@ -158,7 +158,7 @@ int NGK_HotspotStructAttrib(CgmElementRecord *, const CgmApsAttributeArgs *a)
         ngk_struct_message("[NGK_HotspotStructAttrib] No Hotspot open!");
         return 1;
     }
-    if (hs.link_open == 2 || !a)
+    if (hs.link_open == 2 || !a || NGK_StructuresRefused())
         return 1;
     char *name = ngk_attribute_name(a);
     if (!name)
@@ -202,7 +202,7 @@ int NGK_HotspotBegStructBody(CgmElementRecord *record)
         ngk_struct_message("[NGK_HotspotBegStructBody] No Hotspot open!");
         return 1;
     }
-    if (hs.link_open || hs.open == 2)
+    if (hs.link_open || hs.open == 2 || NGK_StructuresRefused())
         return 1;
     int rc = NGK_HotspotActions(record);
     set_callback(CGM_BEGAPSBODY, nullptr);
@@ -285,6 +285,8 @@ int NGK_HotspotLinkCommands(CgmElementRecord *)
 int NGK_HotspotEndStruct(CgmElementRecord *record)
 {
     NgkImportState *st = state();
+    if (NGK_RefusedEnd())
+        return 1;
     if (!hs.open) {
         ngk_struct_message("[NGK_HotspotEndStruct] No Hotspot open!");
         set_callback(CGM_ENDAPS, RTI_Callback(NGK_EndStructure));

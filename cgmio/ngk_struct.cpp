@@ -512,6 +512,16 @@ void NGK_ReleaseStructures()
     refused = 0;
 }
 
+int NGK_RefusedEnd()
+{
+    return refused_end() ? 1 : 0;
+}
+
+int NGK_StructuresRefused()
+{
+    return refused > 0 ? 1 : 0;
+}
+
 int NGK_PushIgnoredMarker()
 {
     return NGK_PushStructure(&ignored_marker) ? 1 : 0;

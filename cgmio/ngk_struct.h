@@ -50,6 +50,11 @@ int NGK_SetEndCallback(NgkEndCallback which);
 // structure of that type.
 int NI_IsStructureEnabled(int32_t cgm_version, int32_t target_profile, const char *type);
 
+// Structures refused for their nesting: 1 while one is open; an END callback
+// first asks NGK_RefusedEnd, which answers 1 when the END closes such a one.
+int NGK_StructuresRefused();
+int NGK_RefusedEnd();
+
 // A marker whose attributes and END are passed over (sub-kind 1).
 int NGK_PushIgnoredMarker();
 

@@ -167,11 +167,20 @@ TEST_F(NgkStruct, DeepNestingIsPassedOverAndTheImportGoesOn)
     for (int i = 0; i < 2000; i++)
         body += "ENDAPS;\n";
     body += "LINE 3 3 4 4;\n";
+    // the same inside a hotspot's body: the hotspot still closes at its own END
+    const std::string in_hotspot =
+        "BEGAPS 'Deep' 'Hotspot' STLIST;\nBEGAPSBODY;\n" + body + "ENDAPS;\nLINE 5 5 6 6;\n";
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary);
         ASSERT_TRUE(load(metafile(body), binary));
         EXPECT_EQ(sheet->objects.count, 2);
         EXPECT_NE(messages().find("passed over"), std::string::npos);
+        ASSERT_TRUE(load(metafile(in_hotspot), binary));
+        NiGroup *g = NI_LookupGroup(sheet, "Deep");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(members(g).size(), 2u);
+        EXPECT_EQ(sheet->objects.count, 3);
+        EXPECT_EQ(NI_GetObjectGroupField(sheet->objects.last), nullptr);
     }
 }
 
