@@ -224,6 +224,27 @@ void GEO_Bounds2D(const DidPoint *pts, int n, float *xmin, float *ymin, float *x
     *ymax = d;
 }
 
+int GEO_IsDegeneratePolygon(const DidPoint *pts, int n, float tolerance)
+{
+    if (!pts || n <= 2)
+        return 1;
+    DidPoint last = pts[n - 1];
+    int f = 0;
+    while (f < n && std::fabs(pts[f].x - last.x) <= 0.0001f &&
+           std::fabs(pts[f].y - last.y) <= 0.0001f)
+        f++;
+    if (f == n)
+        return 1;
+    DidPoint d = GEO_Sub(pts[f], last);
+    double len = std::hypot(double(d.x), double(d.y));
+    for (int i = 1; i < n - 1; i++) {
+        DidPoint v = GEO_Sub(pts[i], pts[f]);
+        if (std::fabs(double(v.x) * d.y - double(v.y) * d.x) / len > tolerance)
+            return 0;
+    }
+    return 1;
+}
+
 int GEO_IntSqrt(int n)
 {
     if (n < 0)

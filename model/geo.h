@@ -28,6 +28,8 @@ float    GEO_Det2(float a, float b, float c, float d);
 DidPoint GEO_PointAlong(DidPoint p, DidPoint v, float t);
 void  GEO_Bounds2D(const DidPoint *pts, int n, float *xmin, float *ymin, float *xmax, float *ymax);
 int   GEO_IntSqrt(int n);
+// 1 when the points lie on one line within tolerance (2 points, or all on the last one).
+int   GEO_IsDegeneratePolygon(const DidPoint *pts, int n, float tolerance);
 
 void  GEO_EllipseAxisAngles(DidPoint u, DidPoint v, float *first, float *second);
 void  GEO_ConjugatePoint(DidPoint u, DidPoint v, float degrees, DidPoint *out);

@@ -218,7 +218,6 @@ int  NI_EnsureImportRecord(NiSheet *sheet);
 void NGK_FreeImportRecord(NgkImportRecord *record, int with_header, int free_record);
 DidNamedColor *NGK_ImportBackground(NgkImportRecord *record);
 int  CFG_FindSupportFile(const char *name, int kind, char *path);
-void RGN_Free(void *region);
 // The centre-text flag of the window that owns the sheet of an owner (0 when none).
 int      ni_owner_center_text(void *owner);
 // The CGM writer's save options as the callout halo reads them: the clip

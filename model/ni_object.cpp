@@ -5,6 +5,7 @@
 // last reference goes.
 #include "ni_int.h"
 #include "ql_object.h"
+#include "rgn.h"
 
 #include <cmath>
 #include <cstddef>
@@ -443,7 +444,7 @@ int NI_ReleaseObject(NiObject *o)
     } else {
         ni_fail(NI_E_OWNER_KIND);
     }
-    RGN_Free(o->region);
+    RGN_Free(static_cast<RegionObject *>(o->region));
     o->region = nullptr;
     REFPOOL_FreeHandle(o->ref);
     o->ref = nullptr;
