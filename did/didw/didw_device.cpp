@@ -7,6 +7,7 @@
 
 #include "didw_int.h"
 #include "img.h"
+#include "ras_gdi.h"
 
 DidwState didw_state;
 
@@ -167,6 +168,7 @@ int DIDW_OpenDevice(DidDevice *dev, DidNativeId window, DidNativeId dc, uint32_t
 {
     if (!dev)
         return DID_FAIL(DID_E_NULL_DEVICE);
+    RAS_InstallGdiDrawing();   // raster file images draw through GDI
     int rc = open_device(dev, reinterpret_cast<HWND>(window), reinterpret_cast<HDC>(dc),
                          COLORREF(background));
     // The caller hands its DC through slot 41 before drawing.
@@ -361,38 +363,6 @@ static int didw_set_window_dc(DidDevice *dev, DidNativeId window, DidNativeId dc
         p->current_dc = p->saved_window_dc;
     }
     return 1;
-}
-
-// ---- slots of the raster Part not built yet: they answer failure ----
-
-static void didw_free_cell_data(DidDevice *, void *) {}
-static void *didw_alloc_cell_data(DidDevice *, const void *)
-{
-    return nullptr;
-}
-static int didw_draw_raster_tile(DidDevice *, ImgImage *, float, float, float, float, void *,
-                                 int *, int, int, int, intptr_t)
-{
-    return 0;
-}
-static int didw_draw_raster_handle(DidDevice *, RasterImage *, const DidPoint *, const DidPoint *,
-                                   int, int, int, int, const int *)
-{
-    return 0;
-}
-static int didw_draw_image(DidDevice *, ImgImage *, const uint32_t *, int, int, int, int, int,
-                           int, int, int, int, int)
-{
-    return 0;
-}
-static int didw_read_image(DidDevice *, const DidBox *, intptr_t, int, int, int,
-                           RasterImage **out, int *out_error)
-{
-    if (out)
-        *out = nullptr;
-    if (out_error)
-        *out_error = 1;
-    return 0;
 }
 
 static const DidDeviceOps didw_ops = {

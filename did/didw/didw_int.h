@@ -178,6 +178,22 @@ int  didw_draw_image_cells(DidDevice *dev, ImgImage *image, float x, float y, co
                            const int *col_dy, const int *row_dx, const int *row_dy, int red,
                            int green, int blue, int color_flag);
 
+// Raster images (didw_raster.cpp).
+enum { DIDW_DESC_FOREGROUND = 0x1000 };   // descriptor flag: bytes 60-62 hold a foreground
+int  didw_draw_image(DidDevice *dev, ImgImage *image, const uint32_t *descriptor, int sx, int sy,
+                     int width, int height, int tx, int ty, int transparent, int color_a,
+                     int color_b, int color_c);
+int  didw_draw_raster_handle(DidDevice *dev, RasterImage *raster, const DidPoint *a,
+                             const DidPoint *b, int x, int y, int width, int height,
+                             const int *transparent);
+void *didw_alloc_cell_data(DidDevice *dev, const void *desc);
+void didw_free_cell_data(DidDevice *dev, void *record);
+int  didw_draw_raster_tile(DidDevice *dev, ImgImage *image, float x1, float y1, float x2, float y2,
+                           void *cache, int *out_offset, int color, int function, int mode,
+                           intptr_t pass);
+int  didw_read_image(DidDevice *dev, const DidBox *box, intptr_t unused, int height, int width,
+                     int depth, RasterImage **out, int *out_error);
+
 // Off-screen drawing, pixmaps, backing store and sprites (didw_offscreen.cpp).
 int  didw_create_pixmap(DidDevice *dev, float x0, float y0, float x1, float y1, int kind,
                         DidPixmap *out);

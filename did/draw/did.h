@@ -188,6 +188,19 @@ struct DidDeviceOps {
 
 enum { DID_OPS_VERSION = 1 };
 
+// Cell data of a tile (slots 8, 9 and 35): what the tile slot drew last, so
+// that a tile whose corners did not change is not scaled again.
+struct DidCellData {
+    float corners[4];          // destination corners of the last draw (device px)
+    int32_t visible[4];        // left, top, right, bottom drawn (inclusive device px)
+    int32_t place[2];          // device position of the scaled image
+    int32_t device_size[2];    // device width and height at that draw
+    ImgImage *scaled;          // owned; null when the image was drawn as it is
+    const ImgImage *source;    // borrowed: the image it was made from
+    int32_t valid;
+};
+void DID_FreeCellData(void *record);   // the record and its image; null ignored
+
 // The drawing device. Zeroed at allocation; owned by whoever called DID_Init.
 struct DidDevice {
     uint32_t flags;               // bit 0: the raster-tile slot skips its scaling cache
@@ -291,6 +304,11 @@ int  DID_DrawRasterHandle(DidDevice *dev, RasterImage *raster, const DidPoint *a
 int  DID_DrawImage(DidDevice *dev, ImgImage *image, const uint32_t *descriptor, int sx, int sy,
                    int width, int height, int tx, int ty, int transparent, int color_a,
                    int color_b, int color_c);
+// Slot 35: a tile or cell array between device corners; color 0x00BBGGRR
+// (negative: black) is the foreground of 1-bit images.
+int  DID_DrawRasterTile(DidDevice *dev, ImgImage *image, float x1, float y1, float x2, float y2,
+                        DidCellData *cache, int *out_offset, int color, int function, int mode,
+                        intptr_t pass);
 int  DID_ReadImage(DidDevice *dev, const DidBox *world_box, intptr_t unused, int height,
                    int width, int depth, RasterImage **out, int *out_error);
 int  DID_GetDeviceMatrix(DidDevice *dev, DidMatrix *out);

@@ -377,6 +377,26 @@ int DID_DrawImage(DidDevice *dev, ImgImage *image, const uint32_t *descriptor, i
                                 transparent, color_a, color_b, color_c);
 }
 
+int DID_DrawRasterTile(DidDevice *dev, ImgImage *image, float x1, float y1, float x2, float y2,
+                       DidCellData *cache, int *out_offset, int color, int function, int mode,
+                       intptr_t pass)
+{
+    if (!dev)
+        return DID_FAIL(DID_E_NULL_DEVICE);
+    if (!dev->ops->draw_raster_tile)
+        return 1;
+    return dev->ops->draw_raster_tile(dev, image, x1, y1, x2, y2, cache, out_offset, color,
+                                      function, mode, pass);
+}
+
+void DID_FreeCellData(void *record)
+{
+    if (!record)
+        return;
+    IMG_Free(static_cast<DidCellData *>(record)->scaled);
+    DID_FREE(record);
+}
+
 int DID_ReadImage(DidDevice *dev, const DidBox *world_box, intptr_t unused, int height,
                   int width, int depth, RasterImage **out, int *out_error)
 {
