@@ -19,6 +19,7 @@
 #include "nc_command.h"
 #include "nc_open.h"
 #include "nc_options.h"
+#include "nc_raster.h"
 #include "nc_strings.h"
 #include "nc_view.h"
 #include "nc_ws.h"
@@ -221,6 +222,52 @@ bool detect_kind(const char *path, uint32_t *kind)
     else if (starts("%!PS-Adobe", 10))
         *kind = KIND_EPS;
     return true;
+}
+
+// The end of a successful open: the window told after an interactive one,
+// the new sheet marked as read from a file.
+int opened_sheet(NI_Handle window, int ok, int interactive, NI_Handle sheet)
+{
+    if (ok && interactive)
+        NC_WsWindowChanged(window, 0);
+    if (ok && sheet)
+        if (NcSheetRecord *sheetRecord = NC_GetSheetRecord(sheet))
+            sheetRecord->sourceType = 0;
+    return ok;
+}
+
+// Where a raster file goes: -drag (Author) lets the user draw the box;
+// -scaletodpi sizes it by its resolution; -xy gives one corner (top left) or
+// two, -bestfit keeps the image's aspect inside two; otherwise one screen
+// pixel per image pixel from the top left of the view.
+NcRasterPlacement raster_placement(NI_Handle window, bool author, int *count, char **words)
+{
+    NcRasterPlacement p{};
+    p.mode = NC_PLACE_PIXELS;
+    if (author && NC_RemoveOption("drag", 4, count, words)) {
+        p.mode = NC_PLACE_ASK;
+        return p;
+    }
+    if (NC_RemoveOption("scaletodpi", 10, count, words))
+        p.mode = NC_PLACE_RESOLUTION;
+    char **list = nullptr;
+    int n = 0;
+    if (NC_GetOptionList("xy", 2, &list, count, words) && list) {
+        float v[4];
+        while (n < 4 && list[n] && sscanf(list[n], "%f", &v[n]) == 1)
+            n++;
+        for (int i = 0; i + 1 < n && i < 4; i += 2) {
+            NC_ConvertUserUnitsPoint(window, &v[i], 0);
+            float *corner = i == 0 ? p.first : p.second;
+            corner[0] = v[i];
+            corner[1] = v[i + 1];
+            p.corners++;
+        }
+        NC_FreeStringArray(list, 1);
+    }
+    if (p.corners == 2)
+        p.mode = NC_RemoveOption("bestfit", 7, count, words) ? NC_PLACE_ASPECT : NC_PLACE_CORNERS;
+    return p;
 }
 
 // Why a local name cannot be read as a file.
@@ -508,23 +555,24 @@ int NGCMD_OpenFile(int dialog, const char *file, int count, char **words)
     text_option("viewport", 1, viewport, sizeof viewport, &count, words);
 
     if (kind != KIND_CGM) {
-        not_available("NGCMD_OpenFile", "openfile of raster images");
-        open_message = "File '" + std::string(file) +
-                       "' is a raster image: opening raster images is not available yet";
-        NcLastError = 0;
-        return 0;
+        NcRasterPlacement placement = raster_placement(window, author, &count, words);
+        NI_Handle opened = nullptr;
+        int ok = NC_OpenRasterFile(window, file, sheet[0] ? sheet : nullptr, 1, show, 1, readOnly,
+                                   x, y, scale, depth, &opened, &placement);
+        if (!ok && NcLastError == 12038)
+            open_message = "File '" + std::string(file) +
+                           "' is a raster image: There was an image read error";
+        else if (!ok && NcLastError == 12037)
+            open_message = "File '" + std::string(file) +
+                           "' is a raster image: The class of the image read is not supported";
+        return opened_sheet(window, ok, interactive, opened);
     }
     uint32_t mode = 1;
     NI_Handle opened = nullptr;
     int ok = NC_OpenCgm(window, fresh ? nullptr : file, sheet[0] ? sheet : nullptr,
                         viewport[0] ? viewport : nullptr, &mode, 0, fresh ? 1 : 0, show, redline,
                         readOnly, x, y, scale, depth, colour[0] ? colour : nullptr, &opened);
-    if (ok && interactive)
-        NC_WsWindowChanged(window, 0);
-    if (ok && opened)
-        if (NcSheetRecord *sheetRecord = NC_GetSheetRecord(opened))
-            sheetRecord->sourceType = 0;
-    return ok;
+    return opened_sheet(window, ok, interactive, opened);
 }
 
 int NGCMD_OpenFileCommand(BshInterpreter *interp, int count, char **words)

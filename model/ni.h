@@ -198,6 +198,9 @@ int  NI_InsertObject(void *owner, NiObject *o, NiObject *after, uintptr_t spare,
 int  NI_CreateObject(NiObject **out, int register_colors, RefHandlePool *refs, BlockPool *pool,
                      void *owner, uint32_t kind, NiObject *after, uintptr_t spare,
                      const void *body, int copy, int merge_extent, int figure_mark);
+// Appends an object of the kind to the sheet; a record of kinds 4, 5, 8 and 10
+// is taken over (heap), others are copied by value.
+int  NI_AddObject(NiSheet *sheet, uint32_t kind, const void *body, NiObject **out);
 void NI_RemoveObject(NiObject *o);
 int  NI_MoveObjectAfter(NiObject *after, NiObject *o);   // null after: to the head
 void NI_RemoveAllObjects(NiList<NiObject> *list);

@@ -367,6 +367,14 @@ int NI_CreateObject(NiObject **out, int register_colors, RefHandlePool *refs, Bl
     return 0;
 }
 
+int NI_AddObject(NiSheet *sheet, uint32_t kind, const void *body, NiObject **out)
+{
+    if (!ni_ctx)
+        return ni_fail(NI_E_NULL_ARG);
+    return NI_CreateObject(out, 1, ni_ctx->refpool, ni_ctx->objpool, sheet, kind,
+                           sheet ? sheet->objects.last : nullptr, 0, body, 0, 1, 0);
+}
+
 void NI_RemoveObject(NiObject *o)
 {
     if (!o)

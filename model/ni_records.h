@@ -22,6 +22,7 @@ struct RasterImage;
 struct NgkImportRecord;
 struct NgkImportState;
 struct DidPattern;
+struct DidCellData;
 
 typedef NcDictionary NiColorTable;     // name -> DidNamedColor*
 typedef NcDictionary NiPatternTable;   // name -> DidNamedPattern*
@@ -377,6 +378,7 @@ struct QlTile {
     uintptr_t    word;
     void        *pixels;
     uint32_t     flags;              // bit 0: 1-bit image; cleared in copies
+    DidCellData *cell_data;          // owned: the drawing layer's scaled copy; never copied
 };
 
 struct QlTileArray {                 // kind 10, by pointer; body copied with 0x7FFFF

@@ -70,13 +70,6 @@ static uint32_t kind_bit(uint32_t kind)
     }
 }
 
-// ---- Cell and tile arrays ----------------------------------------------------------------
-// The raster drawers are not built yet: both kinds answer "not drawn".
-static int draw_raster_standin(DidDevice *, NiObject *)
-{
-    return 0;
-}
-
 // ---- Decorations ----------------------------------------------------------------------------
 
 int NI_GetDecoration(NiObject *o, NiSheet **decoration)
@@ -780,8 +773,10 @@ int NI_DrawPrimitive(DidDevice *dev, NiObject *o, int mode, NiPollFn poll, void 
         r = NI_DrawCallout(dev, recoloured, o, mode) ? draw_decorations(dev, o, recoloured, walk) : 0;
         break;
     case NI_KIND_CELLARRAY:
+        r = o->body.cell ? DID_DrawCellArrayObject(dev, o->body.cell, inside, 3, mode, 0) : 0;
+        break;
     case NI_KIND_TILEARRAY:
-        r = draw_raster_standin(dev, o);
+        r = o->body.tile ? DID_DrawTileArrayObject(dev, o->body.tile, inside, 3, mode, 0) : 0;
         break;
     case NI_KIND_POLYMARKER: {
         float ref = std::fmax(std::fabs(s->extent.xmax - s->extent.xmin),

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "did.h"
 #include "ras.h"
 
 template <class T>
@@ -769,6 +770,7 @@ void QL_FreeTileArrayBody(QlTileArray *b, uint32_t mask, int free_self)
         for (int i = 0; i < b->tiles_held; i++) {
             IMG_Free(b->tiles[i].image);
             free(b->tiles[i].data);
+            DID_FreeCellData(b->tiles[i].cell_data);
         }
         free(b->tiles);
         b->tiles = nullptr;

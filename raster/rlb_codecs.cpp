@@ -459,7 +459,8 @@ uint8_t *rlb_read_png(const uint8_t *data, size_t size, int *error, int *transpa
     png_uint_32 rx, ry;
     int unit;
     if (png_get_pHYs(png, info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER)
-        rlb_set_dpi(dib, int(rx * 254 / 10000), int(ry * 254 / 10000));
+        rlb_set_dpi(dib, int((uint64_t(rx) * 254 + 5000) / 10000),   // nearest: 3937 is 100
+                    int((uint64_t(ry) * 254 + 5000) / 10000));
     png_destroy_read_struct(&png, &info, nullptr);
     delete rows;
     return dib;

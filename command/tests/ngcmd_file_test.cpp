@@ -1,6 +1,7 @@
 // openwindow and openfile on a small CGM file written by the test.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,9 @@
 #include "nc_status.h"
 #include "ni.h"
 #include "ni_msgstack.h"
+#include "img.h"
+#include "ni_draw.h"
+#include "ras.h"
 #include "nc_open.h"
 #include "nc_view.h"
 #include "../../winsys/tests/ws_recorder.h"
@@ -234,7 +238,7 @@ TEST_F(FileCommand, OptionsAndKindsOfFiles)
         {NC_HOST_RUNTIME, "openfile -new", 0, 0, "openfile -dialog", 0},   // Author only
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/notes.txt", 0, 0, nullptr, 1},
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.zip", 0, 0, "zip archives", 1},
-        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.tif", 0, 0, "raster images", 1},
+        {NC_HOST_RUNTIME, "openfile -f " + dir + "/a.tif", 0, 0, nullptr, 1},   // no image in it
         {NC_HOST_RUNTIME, "openfile -f http://127.0.0.1:9/a.cgm", 0, 0, "not available", 0},
         {NC_HOST_RUNTIME, "openfile -f telnet://127.0.0.1/a.cgm", 0, 0, "Only http", 0},
         {NC_HOST_RUNTIME, "openfile -f " + dir + "/missing.cgm", 0, 0, nullptr, 1},
@@ -285,7 +289,7 @@ TEST_F(FileCommand, RefusalsNameTheFileAndTheReason)
         {"packed.cgm.gz", gz, "Open File", "' is gzip-packed", 0},
         {"notes.txt", "plain text\n", "Open File", "' format is not recognized: it is not a CGM",
          0},
-        {"picture.png", png, "Open File", "' is a raster image", 0},
+        {"picture.png", png, "Open File", "' is a raster image: There was an image read error", 0},
         {"character.cgm", "0 \x1b\\ and then some character-encoded bytes", "Open CGM",
          "Char encoded file", 0},
         {"subdir", "", "Open File", "' is a directory", 0},
@@ -316,6 +320,102 @@ TEST_F(FileCommand, RefusalsNameTheFileAndTheReason)
         EXPECT_NE(box.args[1].find(file), std::string::npos) << box.args[1];
         EXPECT_NE(box.args[1].find(c.reason), std::string::npos) << box.args[1];
     }
+}
+
+// A raster image file becomes a sheet of its own holding one cell array of
+// the image, placed as the options say, to be saved under a new name.
+TEST_F(FileCommand, RasterFilesOpenAsPlacedSheets)
+{
+    // 100 x 50 pixels at 100 dots per inch.
+    ImgImage *img = nullptr;
+    ASSERT_EQ(IMG_Create(&img, &IMG_FormatRGB, 100, 50, nullptr, 0), IMG_OK);
+    RasterImage *raster = RAS_CreateFromImage(img, 0);
+    IMG_Free(img);
+    ASSERT_NE(raster, nullptr);
+    const std::string png = dir + "/photo.png";
+    ASSERT_EQ(RAS_Save(raster, png.c_str(), 43, 100), 1);
+    RAS_Release(raster);
+
+    NiWindowProps view = {};
+    view.zoom_width = 200;
+    view.cx = 100, view.cy = 100;
+    view.pixel_width = 400, view.pixel_height = 300;
+    struct Case {
+        const char *options;
+        float left, top, right, bottom;   // the cell array's box
+    } cases[] = {
+        // One screen pixel (0.5 units) per image pixel from the view's top left.
+        {"", 0, 175, 50, 150},
+        {"-xy 10 20", 10, 20, 60, -5},
+        {"-scaletodpi -xy 10 20", 10, 20, 35.4f, 7.3f},
+        {"-xy 0 0 40 20", 0, 20, 40, 0},
+        // Twice as wide as high in a square: full width, half height, centred.
+        {"-xy 0 0 100 100 -bestfit", 0, 75, 100, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        NC_CloseSheets(window, 1, 1);
+        NI_PutWindowProperties(window, &view, NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER |
+                                                  NI_WIN_PIXEL_WIDTH | NI_WIN_PIXEL_HEIGHT);
+        WsRecorder ws;
+        ASSERT_EQ(NC_ExecuteCommand(bsh, ("openfile -noshow " + std::string(c.options) + " -f " +
+                                          png).c_str()),
+                  1);
+        NI_Handle sheet = nullptr;
+        ASSERT_EQ(NC_FindSheetByName(window, "photo.png", &sheet), 1);
+        NiSheet *s = static_cast<NiSheet *>(sheet);
+        ASSERT_NE(s->objects.first, nullptr);
+        ASSERT_EQ(s->objects.first->kind, NI_KIND_CELLARRAY);
+        const QlCellArray *cell = s->objects.first->body.cell;
+        EXPECT_EQ(cell->nx, 100);
+        EXPECT_EQ(cell->ny, 50);
+        EXPECT_NEAR(cell->p[0], c.left, 1e-3);   // the first row at the top
+        EXPECT_NEAR(cell->p[1], c.top, 1e-3);
+        EXPECT_NEAR(cell->q[0], c.right, 1e-3);
+        EXPECT_NEAR(cell->q[1], c.bottom, 1e-3);
+        int pending = 0;
+        NI_IsSavePending(sheet, &pending);
+        EXPECT_EQ(pending, 1);
+        EXPECT_EQ(ws.Count(150), 0);
+    }
+}
+
+// A raster opened into an empty window without corners fits the window to
+// it; with two corners, or into a window of more sheets, the view stays.
+TEST_F(FileCommand, RasterIntoAnEmptyWindowFitsIt)
+{
+    ImgImage *img = nullptr;
+    ASSERT_EQ(IMG_Create(&img, &IMG_FormatGrey, 40, 30, nullptr, 0), IMG_OK);
+    RasterImage *raster = RAS_CreateFromImage(img, 0);
+    IMG_Free(img);
+    const std::string bmp = dir + "/scan.bmp";
+    ASSERT_EQ(RAS_Save(raster, bmp.c_str(), 1, 0), 1);
+    RAS_Release(raster);
+    NC_CloseSheets(window, 1, 1);
+    NiWindowProps view = {};
+    view.zoom_width = 1000;
+    view.cx = 5000, view.cy = 5000;
+    view.pixel_width = 400, view.pixel_height = 300;
+    const uint32_t mask = NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER;
+    NI_PutWindowProperties(window, &view, mask | NI_WIN_PIXEL_WIDTH | NI_WIN_PIXEL_HEIGHT);
+    auto zoom = [&] {
+        NiWindowProps *now = nullptr;
+        NI_GetWindowProperties(window, &now, mask);
+        float z = now->zoom_width;
+        NI_FreeWindowProperties(now, mask);
+        return z;
+    };
+    WsRecorder ws;
+    ASSERT_EQ(NC_ExecuteCommand(bsh, ("openfile -xy 0 0 40 30 -f " + bmp).c_str()), 1);
+    EXPECT_EQ(zoom(), 1000);   // corners given
+    NC_CloseSheets(window, 1, 1);
+    ASSERT_EQ(NC_ExecuteCommand(bsh, ("openfile -f " + bmp).c_str()), 1);
+    const float fitted = zoom();
+    EXPECT_LT(fitted, 1000);   // fitted to the image
+    ASSERT_EQ(NC_ExecuteCommand(bsh, ("openfile -xy 0 0 40 30 -sheet two -f " + bmp).c_str()), 1);
+    ASSERT_EQ(NC_ExecuteCommand(bsh, ("openfile -sheet three -f " + bmp).c_str()), 1);
+    EXPECT_EQ(zoom(), fitted);   // two sheets were there already
+    EXPECT_EQ(Sheets(window), 3);
 }
 
 TEST_F(FileCommand, DisplayOptionsReachTheNewSheet)

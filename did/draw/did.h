@@ -459,6 +459,17 @@ int  DID_DrawPolymarkerObject(DidDevice *dev, const QlPolymarker *rec, float ref
                               int skip_test, int function, int mode, intptr_t pass);
 int  DID_DrawVertexMarks(DidDevice *dev, const DidColor *color, const DidPoint *pts, int n);
 int  DID_DrawObjectExtent(DidDevice *dev, const QlBox *box);
+// Cell and tile arrays. A cell array answers 1 also when it is not visible or
+// this device cannot draw it, 0 when it cannot be drawn at all; a tile array
+// answers what its last tile's drawing answered.
+struct QlCellArray;
+struct QlTileArray;
+int  DID_DrawCellArrayObject(DidDevice *dev, QlCellArray *cell, int skip_test, int function,
+                             int mode, intptr_t pass);
+int  DID_DrawCellArray(DidDevice *dev, QlCellArray *cell);
+int  DID_DrawCellArrayFrame(DidDevice *dev, const QlCellArray *cell, int with_outline);
+int  DID_DrawTileArrayObject(DidDevice *dev, QlTileArray *tile, int skip_test, int function,
+                             int mode, intptr_t pass);
 
 // Arc points in the shared arc buffer (valid until the next call); transform 1:
 // device points and a step by the arc's device size, else world points at

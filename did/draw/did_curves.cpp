@@ -13,10 +13,7 @@
 
 static bool visible(DidDevice *dev, const QlBox &box, int skip_test)
 {
-    if (skip_test == 1)
-        return true;
-    DidBox b{box.xmin, box.ymin, box.xmax, box.ymax};
-    return DID_BoxIntersectsAny(&b, dev->active_clip, dev->active_clip_count) != 0;
+    return did_box_visible(dev, box, skip_test);
 }
 
 static bool nothing_to_fill(const QlFillProps &fill)
@@ -44,11 +41,7 @@ static int begin_filled(DidDevice *dev, const Rec *rec, int skip_test, int funct
 // Step 6: the extent box after a successful slot, when the device shows boxes.
 static int finish(DidDevice *dev, int rc, const QlBox &box, int skip_test)
 {
-    if (rc == 1 && skip_test != 1 && dev->box_visible && dev->ops->draw_extent_box) {
-        DidBox b{box.xmin, box.ymin, box.xmax, box.ymax};
-        return dev->ops->draw_extent_box(dev, &b);
-    }
-    return rc;
+    return did_finish_extent(dev, rc, box, skip_test);
 }
 
 int DID_DrawAreaObject(DidDevice *dev, const QlPolyline *rec, int skip_test, int function,

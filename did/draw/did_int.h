@@ -48,6 +48,26 @@ struct DidPatternCache {
     DidPatternSlot *slots;          // owned, count entries
 };
 
+// Whether an object drawer goes on: its box meets a clip rectangle (or the
+// test is skipped).
+static inline bool did_box_visible(DidDevice *dev, const QlBox &box, int skip_test)
+{
+    if (skip_test == 1)
+        return true;
+    DidBox b{box.xmin, box.ymin, box.xmax, box.ymax};
+    return DID_BoxIntersectsAny(&b, dev->active_clip, dev->active_clip_count) != 0;
+}
+
+// A drawer's last step: the extent box after a successful slot, when the device shows boxes.
+static inline int did_finish_extent(DidDevice *dev, int rc, const QlBox &box, int skip_test)
+{
+    if (rc == 1 && skip_test != 1 && dev->box_visible && dev->ops->draw_extent_box) {
+        DidBox b{box.xmin, box.ymin, box.xmax, box.ymax};
+        return dev->ops->draw_extent_box(dev, &b);
+    }
+    return rc;
+}
+
 // Maps a point through a matrix (no rounding).
 static inline DidPoint did_map(const DidMatrix &m, DidPoint p)
 {

@@ -6,6 +6,7 @@
 #include "didw_fixture.h"
 
 #include "img.h"
+#include "ni.h"
 #include "ras.h"
 
 namespace {
@@ -272,6 +273,56 @@ TEST(DidwRaster, ReadBackDevicePixels)
     EXPECT_EQ(DID_ReadImage(g.dev, &none, 0, 0, 0, 24, &r, &error), 0);
     EXPECT_EQ(r, nullptr);
     EXPECT_EQ(error, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A cell array of 4 x 2 coloured cells drawn through the drawing layer where
+// the view puts it: scaled, cut at the window's edge, rows going either way.
+TEST(DidwCellArray, LandsWhereTheViewPutsIt)
+{
+    Image im(IMG_FormatRGB, 4, 2);
+    stripes(im);   // first row: red, green, blue, yellow
+    for (int x = 0; x < 4; x++)
+        im.rgb(x, 1, 0, 0, 0);   // second row black
+    RasterImage *raster = RAS_CreateFromImage(im.img, 0);
+    ASSERT_NE(raster, nullptr);
+    RAS_SetAliasMode(0);
+    struct Case {
+        const char *what;
+        float px, py, qx, qy;   // P (first cell) and Q (opposite corner), device pixels
+        int first_row_y;        // device row of the first cell row
+        int x0;                 // device column of the first drawn cell column
+        int cell;               // device pixels per cell
+        int first_col;          // image column drawn at x0
+    } cases[] = {
+        {"twice the size", 4, 2, 12, 6, 2, 4, 2, 0},
+        {"rows upward", 4, 6, 12, 2, 4, 4, 2, 0},
+        {"cut at the left edge", -4, 2, 4, 6, 2, 0, 2, 2},
+    };
+    for (const Case &c : cases) {
+        GdiDevice g(16, 8);
+        ASSERT_EQ(g.open_rc, 1);
+        QlCellArray cell{};
+        cell.p[0] = c.px, cell.p[1] = c.py;
+        cell.r[0] = c.qx, cell.r[1] = c.py;
+        cell.q[0] = c.qx, cell.q[1] = c.qy;
+        cell.s[0] = c.px, cell.s[1] = c.qy;
+        cell.nx = 4, cell.ny = 2;
+        cell.raster = raster;
+        QL_CellArrayExtent(&cell);
+        ASSERT_EQ(DID_DrawCellArrayObject(g.dev, &cell, 1, 3, 0, 0), 1) << c.what;
+        for (int x = c.x0; x < c.x0 + 2 * c.cell; x++) {
+            int col = c.first_col + (x - c.x0) / c.cell;
+            EXPECT_EQ(g.dib.at(x, c.first_row_y), kStripe[col]) << c.what << " x=" << x;
+            int other = c.first_row_y == 2 ? 4 : 2;   // the second row
+            EXPECT_EQ(g.dib.at(x, other), 0u) << c.what << " x=" << x;
+        }
+        EXPECT_EQ(g.dib.at(int((std::max)(c.px, c.qx)), 3), 0xFFFFFFu) << c.what;
+    }
+    RAS_Release(raster);
 }
 
 } // namespace

@@ -316,10 +316,11 @@ inline int set_device_colormap(DidDevice *d, ImgColormap *c, int32_t *idx)
     return note(d, 55, {}, c);
 }
 inline int make_device_colormap(DidDevice *d) { return note(d, 56, {}); }
-inline int draw_raster_handle(DidDevice *d, RasterImage *ras, const DidPoint *, const DidPoint *,
-                              int x, int y, int w, int h, const int *)
+inline int draw_raster_handle(DidDevice *d, RasterImage *ras, const DidPoint *a,
+                              const DidPoint *b, int x, int y, int w, int h, const int *)
 {
-    return note(d, 57, {double(x), double(y), double(w), double(h)}, ras);
+    return note(d, 57, {double(x), double(y), double(w), double(h), a ? a->x : -1.0,
+                       a ? a->y : -1.0, b ? b->x : -1.0, b ? b->y : -1.0}, ras);
 }
 inline int draw_image(DidDevice *d, ImgImage *img, const uint32_t *, int sx, int sy, int w, int h,
                       int tx, int ty, int tr, int a, int b, int c)

@@ -281,7 +281,7 @@ TEST_F(Host, BatchRefusalsSayWhyOnTheReportOutput)
         {sub, "is a directory"},
         {dir_ + "/missing.cgm", "does not exist"},
         {file("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
-         "is a raster image"},
+         "is a raster image: There was an image read error"},
         {file("drawing.cgm.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10)),
          "is gzip-packed"},
         {file("notes.txt", "shopping list\n"), "format is not recognized: it is not a CGM file"},
