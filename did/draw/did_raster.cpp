@@ -12,11 +12,11 @@
 
 namespace {
 
-// Tiles in the table: tiles across by tiles down.
+// Tiles held in the table, at most tiles across by tiles down.
 int tile_count(const QlTileArray *t)
 {
     long long n = (long long)t->tiles_path * t->tiles_line;
-    return n > (1 << 24) ? 0 : int(n);
+    return int(std::min<long long>(n, t->tiles_held));
 }
 
 DidPoint corner(const float *c)

@@ -149,6 +149,7 @@ TEST_F(DidRasterTest, TileArraysDrawTileByTileFromTheTop)
     for (QlTile &tile : tiles)
         tile.image = img;
     t.tiles = tiles;
+    t.tiles_held = 6;
     QL_TileArrayExtent(&t);
     ASSERT_EQ(DID_DrawTileArrayObject(dev, &t, 0, 3, 0, 0), 1);
     ASSERT_EQ(rec.count(35), 6);
