@@ -14,6 +14,9 @@
 #include "ngcmd.h"
 #include "nc_view.h"
 #include "net.h"
+#include "img.h"
+#include "ras.h"
+#include "ni.h"
 
 #include "ncw_fixture.h"
 
@@ -206,3 +209,91 @@ TEST_F(NcwCommands, OpenWindowWithoutStartupWindowOpensNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Colour distance small enough for a photograph drawn through stretching.
+bool close_colour(DWORD a, DWORD b)
+{
+    auto d = [](int x, int y) { return x > y ? x - y : y - x; };
+    return d(int(a >> 16 & 0xFF), int(b >> 16 & 0xFF)) < 48 &&
+           d(int(a >> 8 & 0xFF), int(b >> 8 & 0xFF)) < 48 && d(int(a & 0xFF), int(b & 0xFF)) < 48;
+}
+
+// The colour of the raster's own pixel at a fraction (fx, fy) of its size.
+DWORD raster_colour(const QlCellArray *cell, float fx, float fy)
+{
+    ImgImage *img = RAS_ToImage(cell->raster);
+    if (!img)
+        return 0xFFFFFFFF;
+    int x = int(fx * float(IMG_GetWidth(img))), y = int(fy * float(IMG_GetHeight(img)));
+    const uint8_t *p = IMG_PixelAddress(img, x, y, nullptr, nullptr, nullptr);
+    DWORD c = p && IMG_GetFormatType(img) == IMG_FMT_RGB ? DWORD(p[0]) << 16 | p[1] << 8 | p[2]
+                                                         : 0xFFFFFFFF;
+    IMG_Free(img);
+    return c;
+}
+
+}  // namespace
+
+// Raster images open and draw where the view puts them: the tile arrays of a
+// real illustration (photographs) and a raster image file opened as a sheet.
+TEST_F(NcwCommands, RastersDrawWhereTheViewPutsThem)
+{
+    const std::string icn = std::string(VT_SOURCE_DIR) +
+                            "/../shared/corpus/mihailcosmin-CGM/"
+                            "ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1.cgm";
+    if (access(icn.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no corpus";
+    // A 40 x 20 image file: left half red, right half blue.
+    ImgImage *img = nullptr;
+    ASSERT_EQ(IMG_Create(&img, &IMG_FormatRGB, 40, 20, nullptr, 0), IMG_OK);
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 40; x++) {
+            uint8_t *p = IMG_PixelAddress(img, x, y, nullptr, nullptr, nullptr);
+            p[0] = x < 20 ? 255 : 0, p[1] = 0, p[2] = x < 20 ? 0 : 255;
+        }
+    RasterImage *r = RAS_CreateFromImage(img, 0);
+    IMG_Free(img);
+    const std::string png = dir_ + "/halves.png";
+    ASSERT_EQ(RAS_Save(r, png.c_str(), 43, 0), 1);
+    RAS_Release(r);
+
+    for (const std::string &file : {icn, png}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(run("openwindow -window drawing -cgm -f " + file), 1);
+        NI_Handle w = nullptr;
+        ASSERT_EQ(NC_GetTargetWindow(&w, nullptr), NC_WINDOW_VIEWER);
+        viewer_ = NCW_WindowToHwnd(w);
+        UpdateWindow(viewer_);
+        pump();
+        NiSheet **sheets = nullptr;
+        int n = 0;
+        ASSERT_EQ(NI_GetWindowSheets(static_cast<NiWindow *>(w), &sheets, &n), 0);
+        ASSERT_GE(n, 1);
+        int rasters = 0;
+        for (NiObject *o = sheets[0]->objects.first; o; o = o->next) {
+            if (o->kind != NI_KIND_CELLARRAY)
+                continue;
+            const QlCellArray *cell = o->body.cell;
+            rasters++;
+            // Points at a quarter and three quarters across and down the raster.
+            for (float f : {0.25f, 0.75f}) {
+                SCOPED_TRACE(f);
+                float x = cell->p[0] + f * (cell->q[0] - cell->p[0]);
+                float y = cell->p[1] + f * (cell->q[1] - cell->p[1]);
+                POINT d = predict(w, x, y);
+                ASSERT_NE(raster_colour(cell, f, f), 0xFFFFFFFFu) << "not an RGB raster";
+                EXPECT_NE(pixel(viewer_, d.x, d.y), 0xFFFFFFu) << "nothing drawn there";
+                EXPECT_TRUE(close_colour(pixel(viewer_, d.x, d.y), raster_colour(cell, f, f)))
+                    << std::hex << pixel(viewer_, d.x, d.y) << " vs " << raster_colour(cell, f, f);
+            }
+        }
+        free(sheets);
+        EXPECT_GE(rasters, 1);
+        SendMessageA(viewer_, WM_CLOSE, 0, 0);
+        pump();
+        viewer_ = nullptr;
+    }
+    unlink(png.c_str());
+}
