@@ -231,7 +231,37 @@ void map_to_vdc(NiSheet *sheet, NiObject **objects, int count)
     ni_export.drawing_size = std::fmax(std::fabs(a[2] - a[0]), std::fabs(a[3] - a[1]));
 }
 
+// The one width mode every line record (and every marker) of the sheet
+// carries, or -1 when they differ or there is none.
+void common_modes(NiSheet *sheet, int32_t *line, int32_t *marker)
+{
+    *line = *marker = -2;
+    auto take = [](int32_t *m, uint32_t v) { *m = *m == -2 ? int32_t(v != 0) : *m == int32_t(v != 0) ? *m : -1; };
+    for (NiObject *o = sheet->objects.first; o; o = o->next) {
+        switch (o->kind) {
+        case NI_KIND_POLYLINE: take(line, o->body.polyline.line.width_mode); break;
+        case NI_KIND_ARC:      take(line, o->body.arc.line.width_mode); break;
+        case NI_KIND_BEZIER:   take(line, o->body.bezier.line.width_mode); break;
+        case NI_KIND_POLYGON:  take(line, o->body.polygon.line.width_mode); break;
+        case NI_KIND_CALLOUT:
+            if (o->body.callout)
+                take(line, o->body.callout->line.width_mode);
+            break;
+        case NI_KIND_POLYMARKER:
+            if (o->body.marker)
+                take(marker, o->body.marker->marker.size_mode);
+            break;
+        default: break;
+        }
+    }
+    *line = *line < 0 ? -1 : *line;
+    *marker = *marker < 0 ? -1 : *marker;
+}
+
 // The import record the pictures are described by, made ready for the save.
+// A width mode the file did not set is absolute, unless every object carries
+// the other one: a scaled width is a multiple of the device's finest line and
+// has no absolute equal, so the objects' own mode keeps the drawing.
 void prepare_record(NiSheet *sheet)
 {
     NgkImportRecord *r = sheet->import_record;
@@ -243,12 +273,14 @@ void prepare_record(NiSheet *sheet)
     r->header.vdc_type = 0;
     r->attr.scaling_mode = 1;
     r->attr.metric_factor = float(ni_export.scale);
+    int32_t line, marker;
+    common_modes(sheet, &line, &marker);
     if (!(r->given & NGK_GIVEN_LINE_WIDTH_MODE))
-        r->attr.line_width_mode = 0;
+        r->attr.line_width_mode = line == 1;
     if (!(r->given & NGK_GIVEN_MARKER_SIZE_MODE))
-        r->attr.marker_size_mode = 0;
+        r->attr.marker_size_mode = marker == 1;
     if (!(r->given & NGK_GIVEN_EDGE_WIDTH_MODE))
-        r->attr.edge_width_mode = 0;
+        r->attr.edge_width_mode = line == 1;
     ni_export.direct = r->attr.colour_mode == 1;
     ni_export.line_width_mode = r->attr.line_width_mode != 0;
     ni_export.marker_size_mode = r->attr.marker_size_mode != 0;

@@ -152,8 +152,9 @@ TEST_F(NgkTest, EveryCorpusFileLoads)
         const NgkImportCounts &c = NGK_GetImportState()->counts;
         EXPECT_EQ(c.failed, 0u);
         EXPECT_EQ(c.passed_over, uint32_t(passed_over));
-        if (passed_over)
+        if (passed_over) {
             EXPECT_GE(NC_MessageCount(), 1);
+        }
         std::map<uint32_t, int> made = kinds(s);
         int missing = 0;
         for (uint32_t k : {NI_KIND_POLYLINE, NI_KIND_POLYMARKER, NI_KIND_ARC, NI_KIND_TEXT,

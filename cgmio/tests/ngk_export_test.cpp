@@ -12,6 +12,7 @@
 #include "cgm_roundtrip.h"
 #include "nc_status.h"
 #include "ngk_export.h"
+#include "ngk_merge.h"
 
 namespace {
 
@@ -225,16 +226,17 @@ protected:
         EXPECT_EQ(NI_GetColorByName(sheet, name, &c), 0);
         return c;
     }
-    NiObject *add(uint32_t kind, void *record)
+    NiObject *add(uint32_t kind, void *record, NiSheet *to = nullptr)
     {
+        to = to ? to : sheet;
         NiObject *o = nullptr;
-        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, sheet, kind,
-                                  sheet->objects.last, 0, record, 0, 1, 0),
+        EXPECT_EQ(NI_CreateObject(&o, 0, ni_ctx->refpool, ni_ctx->objpool, to, kind,
+                                  to->objects.last, 0, record, 0, 1, 0),
                   0);
         NI_UpdateExtent(o);
         return o;
     }
-    NiObject *line(std::initializer_list<float> xy, float width = 0)
+    NiObject *line(std::initializer_list<float> xy, float width = 0, NiSheet *to = nullptr)
     {
         QlPolyline r{};
         r.body.count = int32_t(xy.size() / 2);
@@ -246,7 +248,7 @@ protected:
         r.line.width = width;
         r.line.color = colour("black");
         r.fill.edge_visible = 1;
-        return add(NI_KIND_POLYLINE, &r);
+        return add(NI_KIND_POLYLINE, &r, to);
     }
     NiObject *text(const char16_t *s, float x, float y, float height, uint32_t valign,
                    uint32_t justification = 0)
@@ -307,8 +309,9 @@ TEST_F(NgkExportSheet, WorldCoordinatesBecomeVdcThroughOneScale)
         EXPECT_EQ(ints(extent[0]), c.extent);
         auto lines = items(r, CGM_LINE);
         ASSERT_EQ(lines.size(), c.lines ? 2u : 0u);
-        if (c.lines && !c.vdc32)
+        if (c.lines && !c.vdc32) {
             EXPECT_EQ(ints(lines[1]), (std::vector<int64_t>{0, 2, 8192, -4096, 0, 0}));
+        }
     }
 }
 
@@ -355,4 +358,112 @@ TEST_F(NgkExportSheet, TextsKeepTheirAlignmentAndOnlyMergeSeparatorsStartPicture
             texts.push_back(t->values.back().s);
         EXPECT_EQ(texts, (std::vector<std::string>{"top", "bottom", "a note:type:base", "later"}));
     }
+}
+
+namespace {
+
+// The separator texts of a merged sheet, narrowed.
+std::vector<std::string> separators(NiSheet *merged)
+{
+    std::vector<std::string> out;
+    for (NiObject *o = merged->objects.first; o; o = o->next) {
+        NiPictureSeparator sep;
+        if (o->kind == NI_KIND_TEXT && NI_ParsePictureSeparator(o, &sep)) {
+            char *n = nullptr;
+            NC_WideToNarrow(&n, o->body.text.body.text);
+            out.push_back(n ? n : "");
+            free(n);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(NgkExportSheet, MergedSheetsAreAnnouncedBySeparators)
+{
+    NiSheet *other = new_sheet("red");
+    line({0, 0, 10, 10});
+    line({5, 5, 20, 0}, 0, other);
+    const std::string full = "red:type:redline:crea:NO CREATOR:date:NO DATE:desc:NO DESCRIPTION"
+                             ":colr:NO COLOR:visi:Invisible:file:NO NAME";
+    struct Case {
+        const char              *name;
+        uint32_t                 other_type;
+        uint32_t                 other_visible;
+        uint32_t                 first_visible;
+        int32_t                  all;
+        int                      objects;
+        std::vector<std::string> seps;
+    } cases[] = {
+        {"invisible redline left out", NI_SHEET_REDLINE, 0, 1, 0, 1, {}},
+        {"invisible redline with all sheets", NI_SHEET_REDLINE, 0, 1, 1, 3, {full}},
+        {"library sheet has no kind", NI_SHEET_LIBRARY, 1, 1, 0, 3,
+         {"red:type::crea:NO CREATOR:date:NO DATE:desc:NO DESCRIPTION:colr:NO COLOR"
+          ":visi:Visible:file:NO NAME"}},
+        {"an invisible first sheet is no base", NI_SHEET_REDLINE, 1, 0, 0, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        other->props.type = c.other_type;
+        other->props.visible = c.other_visible;
+        sheet->props.visible = c.first_visible;
+        NiSheet *list[2] = {sheet, other};
+        NiMergeOptions o{1, 0, c.all, 0, 0};
+        NiSheet *merged = NI_MergeSheetsForSave(nullptr, list, 2, &o);
+        ASSERT_NE(merged, nullptr);
+        EXPECT_EQ(merged->objects.count, c.objects);
+        EXPECT_EQ(separators(merged), c.seps);
+        NI_FreeSheet(merged);
+    }
+    sheet->props.visible = 1;
+}
+
+TEST_F(NgkExportSheet, LongMetadataKeepsEverySeparatorMarker)
+{
+    NiSheet *other = new_sheet("second");
+    std::string long_text(900, 'd');
+    free(other->props.description);
+    other->props.description = strdup(long_text.c_str());
+    line({0, 0, 10, 10}, 0, other);
+    NiSheet *list[2] = {sheet, other};
+    NiMergeOptions o{1, 0, 0, 0, 0};
+    NiSheet *merged = NI_MergeSheetsForSave(nullptr, list, 2, &o);
+    ASSERT_NE(merged, nullptr);
+    auto seps = separators(merged);
+    ASSERT_EQ(seps.size(), 1u);
+    EXPECT_LT(seps[0].size(), 512u);
+    EXPECT_EQ(seps[0].rfind("second:type:base:crea:NO CREATOR:date:NO DATE:desc:ddd", 0), 0u);
+    EXPECT_NE(seps[0].find(":visi:Visible:file:NO NAME"), std::string::npos);
+    NI_FreeSheet(merged);
+}
+
+TEST_F(NgkExportSheet, AMergedWindowSavesAPicturePerSheet)
+{
+    NiSheet *other = new_sheet("red");
+    other->props.type = NI_SHEET_REDLINE;
+    line({0, 0, 100, 100});
+    line({50, 50, 100, 0}, 0, other);
+    NiSheet *list[2] = {sheet, other};
+    NiMergeOptions mo{1, 1, 0, 0, 0};
+    NiSheet *merged = NI_MergeSheetsForSave(nullptr, list, 2, &mo);
+    ASSERT_NE(merged, nullptr);
+    for (int binary : {1, 0}) {
+        SCOPED_TRACE(binary);
+        std::string out = file(Bytes{}, binary ? "merged.cgm" : "merged.txt");
+        NiSaveOptions o = options(binary);
+        ASSERT_EQ(NI_WriteSheetCgm(merged, out.c_str(), &o, FNT_GetCatalog(), nullptr, nullptr), 0)
+            << NcLastError;
+        cgm_rt::Recorder r = read_back(out);
+        auto pictures = items(r, CGM_BEGPIC);
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_EQ(pictures[0]->values[0].s, "s:type:base");
+        EXPECT_EQ(pictures[1]->values[0].s, "red:type:redline");
+        auto lines = items(r, CGM_LINE);
+        ASSERT_EQ(lines.size(), 2u);
+        // the second picture starts its attributes again
+        EXPECT_EQ(items(r, CGM_LINECOLR).size(), 2u);
+        EXPECT_EQ(items(r, CGM_COLRTABLE).size(), 2u);
+    }
+    NI_FreeSheet(merged);
 }
