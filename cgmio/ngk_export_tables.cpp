@@ -56,9 +56,12 @@ int NI_WriteFontList(FontCatalog *catalog, NiSheet *sheet)
         const char *n = mapped ? mapped : f.name;
         names.push_back(CgmString{uint32_t(strlen(n)), n});
     }
+    // none in use: the default family alone, and no list at all without a catalogue
     const char *fallback = FNT_GetDefaultFontName();
-    if (names.empty())
+    if (names.empty() && fallback && *fallback)
         names.push_back(CgmString{uint32_t(strlen(fallback)), fallback});
+    if (names.empty())
+        return 0;
     CgmStringListArgs list{uint32_t(names.size()), names.data()};
     return RTO_WriteStringList(CGM_FONTLIST, &list) ? 1 : 0;
 }

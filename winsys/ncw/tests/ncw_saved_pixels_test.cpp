@@ -61,11 +61,11 @@ TEST_F(NcwSavedPixels, CorpusDrawingsDrawTheSameAfterASave)
                            "mihailcosmin-CGM/techdraw_clearText.cgm", "jcgm-core/allelm01.cgm"};
     if (access((corpus + "/" + files[0]).c_str(), R_OK) != 0)
         GTEST_SKIP() << "no corpus at " << corpus;
-    HWND h = native(W, H, false);
-    NI_Handle w = core(h);
     for (const char *name : files) {
         for (int binary : {1, 0}) {
             SCOPED_TRACE(std::string(name) + (binary ? " binary" : " clear text"));
+            // a window each for the drawing and its saved copy: the windows own their sheets
+            NI_Handle w = core(native(W, H, false)), w2 = core(native(W, H, false));
             NiSheet *s = load(w, corpus + "/" + name);
             QlBox e = s->extent;
             std::vector<DWORD> before = draw(w, e);
@@ -79,10 +79,9 @@ TEST_F(NcwSavedPixels, CorpusDrawingsDrawTheSameAfterASave)
             o.binary = binary;
             o.description = "saved";
             ASSERT_EQ(NI_WriteSheetCgm(s, tmpl, &o, nullptr, nullptr, nullptr), 0);
-            NI_FreeSheet(s);
-            NiSheet *t = load(w, tmpl);
+            load(w2, tmpl);
             unlink(tmpl);
-            std::vector<DWORD> after = draw(w, e);
+            std::vector<DWORD> after = draw(w2, e);
             int inked = 0, differ = 0;
             for (size_t i = 0; i < before.size(); i++) {
                 inked += before[i] != 0xFFFFFF;
@@ -91,7 +90,6 @@ TEST_F(NcwSavedPixels, CorpusDrawingsDrawTheSameAfterASave)
             EXPECT_GT(inked, 100);
             // a coordinate moves by less than a VDC unit: at most a pixel's rounding
             EXPECT_LE(differ, inked / 50) << differ << " of " << inked;
-            NI_FreeSheet(t);
         }
     }
 }
