@@ -675,14 +675,6 @@ int on_pattern_size(CgmElementRecord *, const CgmPoint *p)
     return 1;
 }
 
-int on_pattern_table(CgmElementRecord *, const CgmPatternTableArgs *)
-{
-    if (target())
-        NC_PushMessage("PATTERN TABLE passed over: pattern images are not converted yet",
-                       NC_SEVERITY_ERROR, "ngk_attr", __LINE__);
-    return 1;
-}
-
 int on_hatch_style(CgmElementRecord *, const CgmHatchStyleArgs *a)
 {
     NgkImportRecord *r = target();
@@ -808,7 +800,7 @@ int NGK_RegisterAttributeCallbacks(int f, int on)
         {CGM_EDGECOLR, RTI_Callback(on_edge_colour)},
         {CGM_EDGEVIS, RTI_Callback(on_edge_visibility)},
         {CGM_FILLREFPT, RTI_Callback(on_fill_ref)},
-        {CGM_PATTABLE, RTI_Callback(on_pattern_table)},
+        {CGM_PATTABLE, RTI_Callback(NGK_PatternTable)},
         {CGM_PATSIZE, RTI_Callback(on_pattern_size)},
         {CGM_COLRTABLE, RTI_Callback(on_colour_table)},
         {CGM_HATCHSTYLEDEF, RTI_Callback(on_hatch_style)},

@@ -289,6 +289,8 @@ int NGK_ImportBeginTileArray(NgkImportState *state, NiSheet *sheet,
 int NGK_Tile(CgmElementRecord *e, const CgmTileArgs *args, uint32_t *keep);
 int NGK_BitonalTile(CgmElementRecord *e, const CgmBitonalTileArgs *args, uint32_t *keep);
 int NGK_EndTileArray(CgmElementRecord *e);
+// PATTERN TABLE: the pattern into the sheet's pattern table and the index list.
+int NGK_PatternTable(CgmElementRecord *e, const CgmPatternTableArgs *args);
 int NGK_BuildLineProps(NiSheet *sheet, QlLineProps *block, int kind);   // 1 closed, 2 line
 int NGK_BuildFillProps(NiSheet *sheet, QlFillProps *block);
 int NGK_BuildMarkerProps(NiSheet *sheet, QlMarkerProps *block);

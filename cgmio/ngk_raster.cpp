@@ -3,11 +3,15 @@
 // TILE ARRAY replaces by one cell array of the composed image.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cvt.h"
 #include "ngk_import.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
+#include "did.h"
 #include "ql_object.h"
 
 namespace {
@@ -137,7 +141,91 @@ int create_raster(NgkImportState *st, NiSheet *s, uint32_t kind, Body *body)
     return NGK_CreateObject(st, s, kind, body);
 }
 
+// CGM pattern indexes and the entries of the sheets' pattern tables they
+// name, for one import; a later definition of an index wins.
+std::vector<std::pair<int32_t, DidNamedPattern *>> pattern_indexes;
+
+// Adds the pattern to the sheet's table under the name of an equal pattern of
+// the default table, else "<index>.0.FillPattern"; a name taken already gets
+// a counter. An equal entry under a default name is shared.
+DidNamedPattern *add_pattern(NiSheet *s, int32_t index, DidPattern &pat)
+{
+    NiSheet *d = ni_ctx ? ni_ctx->default_sheet : nullptr;
+    DidNamedPattern *known = nullptr;
+    const bool from_default = d && d->patterns && DID_FindPatternByImage(d->patterns, &pat, &known);
+    if (from_default && known->pattern.width == 32 && known->pattern.height == 32 &&
+        pat.width == 16 && pat.height == 16) {
+        DidPattern copy{};
+        if (DID_CopyPattern(&copy, &known->pattern, 0)) {
+            DID_FreePattern(&pat, 0);
+            pat = copy;
+        }
+    }
+    std::string base = from_default ? known->name : std::to_string(index) + ".0.FillPattern";
+    std::string name = base;
+    for (int k = 1; k < 100000; k++) {
+        DidNamedPattern *e = nullptr;
+        if (!DID_FindPatternByName(s->patterns, name.c_str(), &e)) {
+            if (!DID_AddNamedPattern(s->patterns, &pat, name.c_str(), &e))
+                return nullptr;
+            return e;
+        }
+        if (from_default && DID_ComparePatterns(&e->pattern, &pat)) {
+            DID_FreePattern(&pat, 0);
+            return e;
+        }
+        name = from_default ? base + "." + std::to_string(k)
+                            : std::to_string(index) + "." + std::to_string(k) + ".FillPattern";
+    }
+    return nullptr;
+}
+
 } // namespace
+
+int NGK_PatternTable(CgmElementRecord *, const CgmPatternTableArgs *a)
+{
+    NgkImportState *st = NGK_GetImportState();
+    NiSheet *s = st ? st->sheet : nullptr;
+    NgkImportRecord *r = s && s->kind == NI_KIND_SHEET && s->import_record ? NGK_Target() : nullptr;
+    if (!r || !a || !s->patterns)
+        return 1;
+    ImgColormap *cmap = a->mode == 0 ? NGK_ColorTableToColormap(r) : nullptr;
+    const CvtColourExtent ext = extent_of(r);
+    ImgImage *img = nullptr;
+    const int rc = CVT_CgmPatternToImage(&img, a, cmap, &ext);
+    IMG_FreeColormap(cmap);
+    if (rc != CVT_OK) {
+        if (rc == CVT_FAILED)
+            message("a pattern table entry could not be converted");
+        return 1;
+    }
+    DidPattern pat{a->nx, a->ny, img};
+    DidNamedPattern *e = add_pattern(s, a->index, pat);
+    if (!e) {
+        DID_FreePattern(&pat, 0);
+        return 0;
+    }
+    try {
+        pattern_indexes.emplace_back(a->index, e);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+DidNamedPattern *NGK_FindPatternIndex(int32_t index)
+{
+    for (auto it = pattern_indexes.rbegin(); it != pattern_indexes.rend(); ++it)
+        if (it->first == index)
+            return it->second;
+    return nullptr;
+}
+
+void NGK_FreePatternIndexes()
+{
+    pattern_indexes.clear();
+    pattern_indexes.shrink_to_fit();
+}
 
 int NGK_ImportCellArray(NgkImportState *st, NiSheet *s, const CgmCellArrayArgs *a)
 {

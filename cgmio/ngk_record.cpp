@@ -544,16 +544,6 @@ void NGK_FreeTranslucentHatches()
     }
 }
 
-// The pattern-index list stays empty until pattern tables are converted.
-DidNamedPattern *NGK_FindPatternIndex(int32_t)
-{
-    return nullptr;
-}
-
-void NGK_FreePatternIndexes()
-{
-}
-
 ImgColormap *NGK_ColorTableToColormap(const NgkImportRecord *r)
 {
     if (!r || !r->table || r->table_count <= 0 || r->table_count > NGK_MAX_COLOUR_ENTRIES + 1)

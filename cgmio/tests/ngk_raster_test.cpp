@@ -403,3 +403,42 @@ TEST_F(NgkTest, SavedCellArraysReadBackWithTheirCells)
         }
     }
 }
+
+TEST_F(NgkTest, PatternTablesGivePatternFillsTheirImages)
+{
+    // Pattern 2: 3 x 2 cells of colour indexes; pattern 5: 2 x 1 of one bit.
+    Meta m;
+    m.pic().body().el(5, 34, colour_table());
+    m.el(5, 32, cat({i16(2), i16(3), i16(2), i16(8), Bytes{1, 2, 3, 4, 3, 2}}));
+    m.el(5, 32, cat({i16(5), i16(2), i16(1), i16(1), Bytes{0x80}}));
+    m.el(5, 22, i16(2));   // interior style pattern
+    for (int index : {2, 5, 9}) {
+        m.el(5, 25, i16(index));
+        m.el(4, 7, cat({i16(0), i16(0), i16(10), i16(0), i16(10), i16(10)}));
+    }
+    m.endpic();
+    ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0) << NcLastError;
+    ASSERT_EQ(sheet->objects.count, 3);
+    const NiObject *o = sheet->objects.first;
+    const QlFillProps &f2 = o->body.polyline.fill;
+    ASSERT_NE(f2.pattern, nullptr);
+    EXPECT_EQ(f2.interior_style, 3u);
+    ImgImage *img = f2.pattern->pattern.image;
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(IMG_GetWidth(img), 3u);
+    ASSERT_EQ(IMG_GetHeight(img), 2u);
+    const ImgColormap *cm = IMG_GetColormap(img);
+    ASSERT_NE(cm, nullptr);
+    const uint8_t *row1 = IMG_PixelAddress(img, 0, 1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(IMG_ColormapValue(cm, 2, row1[1]), 255);   // index 3, blue
+    EXPECT_EQ(IMG_ColormapValue(cm, 0, row1[1]), 0);
+
+    const QlFillProps &f5 = o->next->body.polyline.fill;
+    ASSERT_NE(f5.pattern, nullptr);
+    EXPECT_NE(f5.pattern, f2.pattern);
+    EXPECT_EQ(IMG_GetWidth(f5.pattern->pattern.image), 2u);
+
+    // an index no table defined: drawn hollow
+    EXPECT_EQ(o->next->next->body.polyline.fill.pattern, nullptr);
+    EXPECT_EQ(o->next->next->body.polyline.fill.interior_style, 0u);
+}

@@ -239,6 +239,7 @@ struct CvtCells {
     uint32_t       row_align;
     int32_t        run_length;
     uint32_t       count_bytes;
+    int32_t        byte_indexes;  // 1: indexed cells of one bit as 8-bit indexes too
 };
 
 inline CvtCells CVT_MakeCells(uint32_t mode, int32_t nx, int32_t ny, uint32_t bits,
@@ -271,8 +272,8 @@ CvtCells CVT_CellArrayCells(const CgmCellArrayArgs *rec);
 int CVT_CgmCellArrayToCellArray(QlCellArray *out, const CgmCellArrayArgs *rec,
                                 const ImgColormap *cmap, const CvtColourExtent *ext,
                                 int vdc_type, int scale_flag, float s, const DidMatrix *m);
-// A PATTERN TABLE entry as an image (rows of whole bytes); 2 for an empty
-// pattern or data shorter than its cells.
+// A PATTERN TABLE entry as an image (rows of whole bytes; indexed cells as
+// 8-bit indexes over cmap); 2 for an empty pattern or data shorter than its cells.
 int CVT_CgmPatternToImage(ImgImage **out, const CgmPatternTableArgs *rec,
                           const ImgColormap *cmap, const CvtColourExtent *ext);
 

@@ -171,7 +171,7 @@ int CVT_CellsToImage(ImgImage **out, const CvtCells *src, const ImgColormap *cma
             align = 0;
         }
     }
-    const ImgPixelFormat *fmt = src->bits == 1 ? &IMG_Format1Bit
+    const ImgPixelFormat *fmt = src->bits == 1 && !src->byte_indexes ? &IMG_Format1Bit
                               : src->mode == 1 ? &IMG_FormatRGB
                                                : &IMG_FormatIndexed;
     if (fmt == &IMG_FormatIndexed && !cmap)
@@ -258,6 +258,7 @@ int CVT_CgmPatternToImage(ImgImage **out, const CgmPatternTableArgs *rec,
         return CVT_FAILED;
     CvtCells c = CVT_MakeCells(rec->mode, rec->nx, rec->ny, rec->bits, rec->data, rec->size);
     c.row_align = 1;
+    c.byte_indexes = 1;
     if (c.nx < 1 || c.ny < 1)
         return CVT_NOTHING;
     const uint64_t need =
