@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cvt.h"
+#include "fnt_catalog.h"
 #include "ngk_import.h"
 #include "ni_int.h"
 #include "ni_msgstack.h"
@@ -157,22 +158,76 @@ int on_colour_value_extent(CgmElementRecord *, const CgmRgb *lo, const CgmRgb *h
     return rc;
 }
 
+// The descriptor's lists, kept for the later pictures of the file.
+char              **kept_fonts;
+CgmCharSetListArgs *kept_charsets;
+char              **kept_symbol_libraries;
+
+// The names of a FONT LIST or SYMBOL LIBRARY LIST as a new null-terminated
+// list: fonts through the input font map; an empty name becomes
+// "EmptyName<position>". Null when a name cannot be converted or memory runs out.
+char **name_list(const CgmStringListArgs *l, bool font_map)
+{
+    char **names = (char **)calloc(size_t(l->count) + 1, sizeof(char *));
+    if (!names)
+        return nullptr;
+    for (uint32_t i = 0; i < l->count; i++) {
+        char *name = nullptr;
+        if (CVT_CgmStringToText(&name, &l->names[i]) != CVT_OK || !name) {
+            ngk_free_string_list(names);
+            return nullptr;
+        }
+        const char *mapped = font_map && name[0] ? FNT_LoadMapFiles(name, 0) : nullptr;
+        if (mapped) {
+            free(name);
+            name = NC_StrDup(mapped);
+        } else if (!name[0]) {
+            free(name);
+            char empty[32];
+            snprintf(empty, sizeof empty, "EmptyName%u", i + 1);
+            name = NC_StrDup(empty);
+        }
+        if (!(names[i] = name)) {
+            ngk_free_string_list(names);
+            return nullptr;
+        }
+    }
+    return names;
+}
+
+// Replaces a kept list by a copy of list (null keeps none); false when memory runs out.
+bool keep_names(char ***kept, char *const *list)
+{
+    char **copy = list ? ngk_copy_string_list(list) : nullptr;
+    if (list && !copy)
+        return false;
+    ngk_free_string_list(*kept);
+    *kept = copy;
+    return true;
+}
+
+int32_t count_of(char *const *list)
+{
+    int32_t n = 0;
+    while (list && list[n])
+        n++;
+    return n;
+}
+
 int on_font_list(CgmElementRecord *, const CgmStringListArgs *l)
 {
     int rc;
     NgkImportRecord *r = descriptor(&rc);
     if (!r || !l || l->count == 0)
         return rc;
-    char **names = (char **)calloc(size_t(l->count) + 1, sizeof(char *));
-    if (!names)
-        return 0;
-    for (uint32_t i = 0; i < l->count; i++) {
-        if (CVT_CgmStringToText(&names[i], &l->names[i]) != CVT_OK) {
-            ngk_free_string_list(names);
-            return 0;
-        }
-    }
     ngk_free_string_list(r->header.fonts);
+    r->header.fonts = nullptr;
+    r->header.font_count = 0;
+    char **names = name_list(l, true);
+    if (!names || !keep_names(&kept_fonts, names)) {
+        ngk_free_string_list(names);
+        return 0;
+    }
     r->header.fonts = names;
     r->header.font_count = int32_t(l->count);
     return rc;
@@ -185,11 +240,40 @@ int on_charset_list(CgmElementRecord *, const CgmCharSetListArgs *l)
     if (!r || !l)
         return rc;
     CgmCharSetListArgs *copy = ngk_copy_charsets(l);
-    if (!copy)
+    CgmCharSetListArgs *kept = ngk_copy_charsets(l);
+    if (!copy || !kept) {
+        ngk_free_charsets(copy);
+        ngk_free_charsets(kept);
         return 0;
+    }
     ngk_free_charsets(r->header.charsets);
     r->header.charsets = copy;
+    ngk_free_charsets(kept_charsets);
+    kept_charsets = kept;
     return rc;
+}
+
+int on_symbol_library_list(CgmElementRecord *, const CgmStringListArgs *l)
+{
+    NiSheet *s = sheet();
+    if (!s || !l || NGK_InDefaults())
+        return 1;
+    NgkImportRecord *r = s->import_record;
+    ngk_free_string_list(r->header.symbol_libraries);
+    r->header.symbol_libraries = nullptr;
+    r->header.symbol_library_count = 0;
+    if (l->count == 0)
+        return 1;
+    char **names = name_list(l, false);
+    if (!names) {
+        NC_PushMessage("the symbol library list could not be read", NC_SEVERITY_ERROR,
+                       "ngk_attr", __LINE__);
+        return 1;
+    }
+    keep_names(&kept_symbol_libraries, names);
+    r->header.symbol_libraries = names;
+    r->header.symbol_library_count = int32_t(l->count);
+    return 1;
 }
 
 // ---- picture descriptor and control ----
@@ -763,6 +847,7 @@ int NGK_RegisterAttributeCallbacks(int f, int on)
         {CGM_CHARCODING, RTI_Callback(on_char_coding)},
         {CGM_FONTLIST, RTI_Callback(on_font_list)},
         {CGM_CHARSETLIST, RTI_Callback(on_charset_list)},
+        {CGM_SYMBOLLIBLIST, RTI_Callback(on_symbol_library_list)},
         {CGM_SCALEMODE, RTI_Callback(on_scale_mode)},
         {CGM_COLRMODE, RTI_Callback(on_colour_mode)},
         {CGM_LINEWIDTHMODE, RTI_Callback(on_line_width_mode)},
@@ -816,4 +901,48 @@ int NGK_RegisterAttributeCallbacks(int f, int on)
     for (const Row &r : rows)
         rc |= RTI_SetElementCallback(f, (int)r.element, on ? r.cb : nullptr);
     return rc;
+}
+
+int NGK_CopyKeptLists(NiSheet *s)
+{
+    NgkImportRecord *r = s ? s->import_record : nullptr;
+    if (!r)
+        return 0;
+    if (kept_fonts) {
+        char **copy = ngk_copy_string_list(kept_fonts);
+        if (!copy)
+            return 0;
+        ngk_free_string_list(r->header.fonts);
+        r->header.fonts = copy;
+        r->header.font_count = count_of(copy);
+    }
+    if (kept_charsets) {
+        CgmCharSetListArgs *copy = ngk_copy_charsets(kept_charsets);
+        if (!copy)
+            return 0;
+        ngk_free_charsets(r->header.charsets);
+        r->header.charsets = copy;
+        r->given |= NGK_GIVEN_CHARSET_LIST;
+    }
+    return 1;
+}
+
+const char *const *NGK_KeptSymbolLibraries()
+{
+    const NgkImportState *st = NGK_GetImportState();
+    if (st && st->options.symbol_libraries)
+        return st->options.symbol_libraries;
+    return kept_symbol_libraries;
+}
+
+void NGK_FreeKeptLists(int with_symbol_libraries)
+{
+    ngk_free_string_list(kept_fonts);
+    kept_fonts = nullptr;
+    ngk_free_charsets(kept_charsets);
+    kept_charsets = nullptr;
+    if (with_symbol_libraries) {
+        ngk_free_string_list(kept_symbol_libraries);
+        kept_symbol_libraries = nullptr;
+    }
 }

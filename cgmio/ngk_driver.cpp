@@ -43,6 +43,7 @@ void release_everything()
     NGK_FreeTranslucentHatches();
     NGK_FreeColorCache();
     NGK_FreePatternIndexes();
+    NGK_FreeKeptLists(0);
     NgkImportRecord *d = NGK_DefaultsRecord();
     NGK_FreeImportRecord(d, 1, 0);
     state.defaults_target = nullptr;
@@ -347,6 +348,7 @@ int NI_ReadCgmFile(const char *path, NiSheet *sheet, const NgkImportOptions *opt
         NI_CloseCgmImport();
     free(state.description);
     state = NgkImportState{};
+    NGK_FreeKeptLists(1);
     state.file = -1;
     if (!sheet || sheet->kind != NI_KIND_SHEET || !path)
         return 1;
@@ -485,6 +487,10 @@ int NI_ImportPicture(NiSheet *sheet, const NgkImportOptions *options, int (*poll
         if (popped && ni_kind(popped) == NI_KIND_SHEET)
             NGK_RemapRecordColors((NiSheet *)popped, sheet);
     }
+    if (!NGK_CopyKeptLists(sheet)) {
+        release_everything();
+        return 1;
+    }
     NGK_ResetColorCache(sheet, sheet->import_record);
     NGK_TakeNewHotspotFlag(&state, 1);
     uint32_t vdc_type = 0;
@@ -540,10 +546,13 @@ int NI_SkipPicture(int (*poll)(), NgkStructureCallback structure_cb, int32_t *ki
 
 int NI_CloseCgmImport()
 {
-    if (state.file < 0)
+    if (state.file < 0) {
+        NGK_FreeKeptLists(1);
         return 1;
+    }
     RTI_CloseCgmFile(state.file);
     release_everything();
+    NGK_FreeKeptLists(1);
     free(state.description);
     state.description = nullptr;
     return 0;

@@ -10,6 +10,7 @@
 #include "nc_status.h"
 #include "ni_msgstack.h"
 #include "ngk_export.h"
+#include "ngk_export_int.h"
 #include "ni_int.h"
 
 int NI_WorldToVdc(float v)
@@ -123,12 +124,42 @@ bool write_enum(uint32_t element, int32_t value, uint32_t *remembered, uint32_t 
     return true;
 }
 
-// The pattern elements of a pattern fill. The pattern table conversion of
-// images is not available yet: the fill keeps the reader's current pattern.
-bool write_pattern(const QlFillProps *)
+// The pattern of a pattern fill: a PATTERN TABLE entry on its first use in
+// the file (indexes 1, 2, ... in that order), then its PATTERN INDEX.
+bool write_pattern(const QlFillProps *fill)
 {
-    NC_PushMessage("pattern fill written without its pattern table: not available",
-                   NC_SEVERITY_WARNING, "ngk_export", __LINE__);
+    const DidNamedPattern *p = fill->pattern;
+    if (!p || !p->pattern.image)
+        return true;
+    int32_t index = 0;
+    for (const NiExportPattern &e : ni_export.patterns)
+        if (e.pattern == p)
+            index = e.index;
+    if (!index) {
+        // patterns of two colours take the fill colour, as they are drawn
+        std::vector<uint8_t> cells;
+        ImgImage *img = p->pattern.image;
+        if (!ngk_image_cells(img, fill->color, ni_export.background, cells))
+            return false;
+        index = int32_t(ni_export.patterns.size()) + 1;
+        CgmPatternTableArgs t{};
+        t.mode = ni_export.direct ? 1 : 0;
+        t.index = index;
+        t.nx = int32_t(IMG_GetWidth(img));
+        t.ny = int32_t(IMG_GetHeight(img));
+        t.bits = 8;
+        t.size = uint32_t(cells.size());
+        t.data = cells.data();
+        if (RTO_WritePatternTable(&t))
+            return false;
+        ni_export.patterns.push_back(
+            NiExportPattern{const_cast<DidNamedPattern *>(p), fill->color, index});
+    }
+    if (index != A.pattern_index) {
+        if (RTO_WriteElement(CGM_PATINDEX, &index))
+            return false;
+        A.pattern_index = index;
+    }
     return true;
 }
 

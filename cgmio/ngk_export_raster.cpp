@@ -72,28 +72,33 @@ CgmPoint vdc_point(const float *p)
     return out;
 }
 
-int write_cells(const QlCellArray *c)
+CgmPoint vdc_corner(const float *p)
 {
-    ImgImage *img = c->image ? nullptr : RAS_ToImage(c->raster);
-    ImgImage *src = c->image ? c->image : img;
-    if (!src)
-        return 1;
+    return vdc_point(p);
+}
+
+} // namespace
+
+int ngk_image_cells(ImgImage *src, const DidNamedColor *fg, const DidNamedColor *bg,
+                    std::vector<uint8_t> &data)
+{
     const int32_t nx = int32_t(IMG_GetWidth(src)), ny = int32_t(IMG_GetHeight(src));
     const int direct = ni_export.direct ? 1 : 0;
     const size_t row_bytes = size_t(nx) * (direct ? 3 : 1);
     const size_t stride = row_bytes + (row_bytes & 1);
-    std::vector<uint8_t> data;
     std::vector<uint32_t> colours;
     try {
         data.assign(stride * size_t(ny), 0);
         colours.assign(size_t(nx), 0);
     } catch (...) {
-        IMG_Free(img);
-        return 1;
+        return 0;
     }
+    QlCellArray two{};
+    two.foreground = const_cast<DidNamedColor *>(fg);
+    two.background = const_cast<DidNamedColor *>(bg);
     std::unordered_map<uint32_t, int32_t> memo;
     for (int32_t y = 0; y < ny; y++) {
-        row_colours(src, uint32_t(y), c, colours.data());
+        row_colours(src, uint32_t(y), &two, colours.data());
         uint8_t *out = data.data() + size_t(y) * stride;
         for (int32_t x = 0; x < nx; x++) {
             const uint32_t v = colours[size_t(x)];
@@ -106,14 +111,29 @@ int write_cells(const QlCellArray *c)
             }
         }
     }
-    IMG_Free(img);
+    return 1;
+}
+
+namespace {
+
+int write_cells(const QlCellArray *c)
+{
+    ImgImage *img = c->image ? nullptr : RAS_ToImage(c->raster);
+    ImgImage *src = c->image ? c->image : img;
+    if (!src)
+        return 1;
+    std::vector<uint8_t> data;
+    const int ok = ngk_image_cells(src, c->foreground, c->background, data);
     CgmCellArrayArgs a{};
-    a.mode = uint32_t(direct);
-    a.p = vdc_point(c->p);
-    a.q = vdc_point(c->q);
-    a.r = vdc_point(c->r);
-    a.nx = nx;
-    a.ny = ny;
+    a.mode = ni_export.direct ? 1 : 0;
+    a.p = vdc_corner(c->p);
+    a.q = vdc_corner(c->q);
+    a.r = vdc_corner(c->r);
+    a.nx = int32_t(IMG_GetWidth(src));
+    a.ny = int32_t(IMG_GetHeight(src));
+    IMG_Free(img);
+    if (!ok)
+        return 1;
     a.bits = 8;
     a.rep = 1;
     a.size = uint32_t(data.size());

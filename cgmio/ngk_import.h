@@ -263,6 +263,13 @@ CgmCharSetListArgs *ngk_copy_charsets(const CgmCharSetListArgs *list);
 void                ngk_free_charsets(CgmCharSetListArgs *list);
 void                ngk_free_string_list(char **list);
 void NGK_ApplyImportOptions(NiSheet *sheet, const NgkImportOptions *options);
+// The FONT LIST and CHARACTER SET LIST of the file, kept while it is read,
+// copied into a picture's record (0 when memory runs out); the SYMBOL LIBRARY
+// LIST (the options' list when they give one) kept until the import closes.
+char **ngk_copy_string_list(char *const *list);
+int  NGK_CopyKeptLists(NiSheet *sheet);
+const char *const *NGK_KeptSymbolLibraries();
+void NGK_FreeKeptLists(int with_symbol_libraries);
 int  NGK_AddTranslucentHatch(const char *text);
 const float *NGK_FindTranslucentHatch(int32_t index);
 void NGK_FreeTranslucentHatches();

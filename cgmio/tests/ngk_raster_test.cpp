@@ -96,6 +96,23 @@ Bytes deflated(const Bytes &raw)
 
 } // namespace
 
+// The sheet saved in one encoding and read back into t.
+class NgkRasterSave : public NgkTest {
+protected:
+    bool save_and_load(int binary, NiSheet *t)
+    {
+        NiSaveOptions o{};
+        o.profile = 4;
+        o.version = 4;
+        o.binary = binary;
+        o.description = "test";
+        o.vdc_size = 2;
+        std::string out = file(Bytes{}, binary ? "saved.cgm" : "saved.txt");
+        return NI_WriteSheetCgm(sheet, out.c_str(), &o, FNT_GetCatalog(), nullptr, nullptr) == 0 &&
+               NI_LoadCgm(out.c_str(), t, nullptr, nullptr) == 0;
+    }
+};
+
 TEST_F(NgkTest, CellArraysImportInEveryPrecisionAndRepresentation)
 {
     struct Case {
@@ -355,7 +372,7 @@ TEST_F(NgkTest, ATileOutsideATileArrayEndsTheLoad)
     EXPECT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 1);
 }
 
-TEST_F(NgkTest, SavedCellArraysReadBackWithTheirCells)
+TEST_F(NgkRasterSave, SavedCellArraysReadBackWithTheirCells)
 {
     struct Case {
         const char *name;
@@ -387,16 +404,8 @@ TEST_F(NgkTest, SavedCellArraysReadBackWithTheirCells)
                     v = v ? R : W;
             }
             ASSERT_EQ(loaded, c.want);
-            NiSaveOptions o{};
-            o.profile = 4;
-            o.version = 4;
-            o.binary = binary;
-            o.description = "test";
-            o.vdc_size = 2;
-            std::string out = file(Bytes{}, binary ? "raster.cgm" : "raster.txt");
-            ASSERT_EQ(NI_WriteSheetCgm(sheet, out.c_str(), &o, FNT_GetCatalog(), nullptr, nullptr), 0);
             NiSheet *t = new_sheet("t");
-            ASSERT_EQ(NI_LoadCgm(out.c_str(), t, nullptr, nullptr), 0) << NcLastError;
+            ASSERT_TRUE(save_and_load(binary, t));
             ASSERT_EQ(t->objects.count, 1);
             EXPECT_EQ(pixels_of(t->objects.first), c.want);
             NI_FreeSheet(t);
@@ -441,4 +450,75 @@ TEST_F(NgkTest, PatternTablesGivePatternFillsTheirImages)
     // an index no table defined: drawn hollow
     EXPECT_EQ(o->next->next->body.polyline.fill.pattern, nullptr);
     EXPECT_EQ(o->next->next->body.polyline.fill.interior_style, 0u);
+}
+
+TEST_F(NgkTest, DescriptorListsReachEveryPicture)
+{
+    // FONT LIST with an empty second name; SYMBOL LIBRARY LIST; two pictures,
+    // the second read into a sheet of its own.
+    Meta m;
+    m.el(1, 13, cat({str_param("Helvetica"), str_param(""), str_param("Courier")}));
+    m.el(1, 23, cat({str_param("lib.cgm"), str_param("")}));
+    m.pic("a").body().line({0, 0, 1, 1}).endpic();
+    m.pic("b").body().line({0, 0, 2, 2}).endpic();
+    std::string path = file(m.bytes());
+    NgkImportOptions o = NGK_DefaultImportOptions();
+    ASSERT_EQ(NI_OpenCgmForSheet(path.c_str(), sheet, &o, nullptr, nullptr, nullptr, nullptr), 0);
+    int32_t kind;
+    char name[16];
+    ASSERT_EQ(NI_ReadPicture(path.c_str(), sheet, &o, nullptr, nullptr, &kind, name, sizeof name), 0);
+    NiSheet *second = new_sheet("second");
+    ASSERT_EQ(NI_ReadPicture(path.c_str(), second, &o, nullptr, nullptr, &kind, name, sizeof name),
+              0);
+    for (NiSheet *s : {sheet, second}) {
+        const NgkImportHeader &h = s->import_record->header;
+        ASSERT_EQ(h.font_count, 3);
+        ASSERT_NE(h.fonts, nullptr);
+        EXPECT_STREQ(h.fonts[0], "Helvetica");
+        EXPECT_STREQ(h.fonts[1], "EmptyName2");
+        EXPECT_STREQ(h.fonts[2], "Courier");
+    }
+    const NgkImportHeader &first = sheet->import_record->header;
+    ASSERT_EQ(first.symbol_library_count, 2);
+    EXPECT_STREQ(first.symbol_libraries[0], "lib.cgm");
+    EXPECT_STREQ(first.symbol_libraries[1], "EmptyName2");
+    const char *const *kept = NGK_KeptSymbolLibraries();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept[0], "lib.cgm");
+    NI_CloseCgmImport();
+    EXPECT_EQ(NGK_KeptSymbolLibraries(), nullptr);
+}
+
+TEST_F(NgkRasterSave, SavedPatternFillsKeepTheirPatterns)
+{
+    Meta m;
+    m.pic().body().el(5, 34, colour_table());
+    m.el(5, 32, cat({i16(7), i16(3), i16(2), i16(8), Bytes{1, 2, 3, 0, 4, 3, 2, 0}}));
+    m.el(5, 22, i16(2)).el(5, 25, i16(7));
+    m.el(4, 7, cat({i16(0), i16(0), i16(10), i16(0), i16(10), i16(10)}));
+    m.endpic();
+    ASSERT_EQ(NI_LoadCgm(file(m.bytes()).c_str(), sheet, nullptr, nullptr), 0) << NcLastError;
+    ASSERT_EQ(sheet->objects.count, 1);
+    for (int binary : {1, 0}) {
+        SCOPED_TRACE(binary);
+        NiSheet *t = new_sheet("t");
+        ASSERT_TRUE(save_and_load(binary, t));
+        ASSERT_EQ(t->objects.count, 1);
+        const DidNamedPattern *p = t->objects.first->body.polyline.fill.pattern;
+        ASSERT_NE(p, nullptr);
+        ImgImage *img = p->pattern.image;
+        ASSERT_EQ(IMG_GetWidth(img), 3u);
+        ASSERT_EQ(IMG_GetHeight(img), 2u);
+        const uint8_t *row = IMG_PixelAddress(img, 0, 1, nullptr, nullptr, nullptr);
+        const ImgColormap *cm = IMG_GetColormap(img);
+        ASSERT_NE(cm, nullptr);
+        // row 1: white, blue, green
+        EXPECT_EQ(IMG_ColormapValue(cm, 0, row[0]), 255);
+        EXPECT_EQ(IMG_ColormapValue(cm, 1, row[0]), 255);
+        EXPECT_EQ(IMG_ColormapValue(cm, 2, row[1]), 255);
+        EXPECT_EQ(IMG_ColormapValue(cm, 0, row[1]), 0);
+        EXPECT_EQ(IMG_ColormapValue(cm, 1, row[2]), 255);
+        EXPECT_EQ(IMG_ColormapValue(cm, 0, row[2]), 0);
+        NI_FreeSheet(t);
+    }
 }

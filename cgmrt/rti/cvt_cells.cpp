@@ -256,8 +256,9 @@ int CVT_CgmPatternToImage(ImgImage **out, const CgmPatternTableArgs *rec,
     *out = nullptr;
     if (!rec)
         return CVT_FAILED;
+    // Rows padded to 16 bits when the data hold them, else whole bytes.
     CvtCells c = CVT_MakeCells(rec->mode, rec->nx, rec->ny, rec->bits, rec->data, rec->size);
-    c.row_align = 1;
+    c.row_align = 2;
     c.byte_indexes = 1;
     if (c.nx < 1 || c.ny < 1)
         return CVT_NOTHING;
