@@ -37,6 +37,26 @@ bool visible_cells(float origin, float step, int n, float v0, float v1, int *lo,
     return *hi >= *lo;
 }
 
+// The palette entry of the raster that has the array's transparent cell
+// colour; -1 when there is none (rasters of more than 8 bits draw opaque).
+int transparent_entry(const QlCellArray *cell, RasterImage *raster)
+{
+    if (!cell->transparent_on || !cell->transparent)
+        return -1;
+    int h = 0, w = 0, bits = 0;
+    const uint8_t *dib = RAS_GetInfo(raster, &h, &w, &bits, nullptr, nullptr, nullptr);
+    if (!dib || bits < 1 || bits > 8)
+        return -1;
+    const uint32_t header = uint32_t(dib[0]) | uint32_t(dib[1]) << 8 | uint32_t(dib[2]) << 16 |
+                            uint32_t(dib[3]) << 24;
+    const uint8_t *entry = dib + header;   // blue, green, red, 0
+    const DidNamedColor &c = *cell->transparent;
+    for (int i = 0; i < (1 << bits); i++, entry += 4)
+        if (entry[2] == c.red && entry[1] == c.green && entry[0] == c.blue)
+            return i;
+    return -1;
+}
+
 // Cell by cell through slot 30: rotated, skewed or mirrored arrays.
 int draw_cells(DidDevice *dev, const QlCellArray *cell)
 {
@@ -140,8 +160,9 @@ int DID_DrawCellArray(DidDevice *dev, QlCellArray *cell)
             DidPoint a{float(c0), float(up ? h - 1 - r1 : r0)};
             DidPoint b{float(c1), float(up ? h - 1 - r0 : r1)};
             int height = std::max(bottom - top, 1);
+            int clear = transparent_entry(cell, raster);
             if (DID_DrawRasterHandle(dev, raster, &a, &b, left, top, std::max(right - left, 1),
-                                     up ? -height : height, nullptr) == 1)
+                                     up ? -height : height, clear >= 0 ? &clear : nullptr) == 1)
                 DID_DrawCellArrayFrame(dev, cell, 1);
         }
     }

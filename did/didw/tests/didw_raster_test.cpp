@@ -326,3 +326,46 @@ TEST(DidwCellArray, LandsWhereTheViewPutsIt)
 }
 
 } // namespace
+
+namespace {
+
+// The transparent cell colour of an array leaves what was drawn before.
+TEST(DidwCellArray, TransparentCellsShowWhatIsBehind)
+{
+    const uint8_t r[2] = {255, 0}, gr[2] = {0, 0}, b[2] = {0, 255};
+    const void *values[3] = {r, gr, b};
+    ImgColormap *cm = nullptr;
+    ImgAttr cattrs[] = {{IMG_CMAP_COUNT, 2}, {IMG_CMAP_VALUES, reinterpret_cast<intptr_t>(values)}};
+    ASSERT_EQ(IMG_CreateColormap(&cm, cattrs, 2), IMG_OK);
+    Image im(IMG_FormatIndexed, 4, 2, cm);   // columns red, blue, red, blue
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++)
+            *im.at(x, y) = uint8_t(x % 2);
+    RasterImage *raster = RAS_CreateFromImage(im.img, 0);
+    ASSERT_NE(raster, nullptr);
+    DidNamedColor blue = named(0, 0, 255);
+    struct Case {
+        uint32_t on;
+        DWORD odd;   // what columns 1 and 3 show
+    } cases[] = {{0, 0x0000FF}, {1, 0x00FF00}};
+    for (const Case &c : cases) {
+        GdiDevice g(16, 4);
+        ASSERT_EQ(g.open_rc, 1);
+        g.dib.fill(RGB(0, 255, 0));
+        QlCellArray cell{};
+        cell.p[0] = 0, cell.p[1] = 0, cell.r[0] = 8, cell.r[1] = 0;
+        cell.q[0] = 8, cell.q[1] = 2, cell.s[0] = 0, cell.s[1] = 2;
+        cell.nx = 4, cell.ny = 2;
+        cell.raster = raster;
+        cell.transparent = &blue;
+        cell.transparent_on = c.on;
+        QL_CellArrayExtent(&cell);
+        ASSERT_EQ(DID_DrawCellArray(g.dev, &cell), 1);
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(g.dib.at(x, 0), (x / 2) % 2 ? c.odd : 0xFF0000u) << c.on << " x=" << x;
+    }
+    RAS_Release(raster);
+    IMG_FreeColormap(cm);
+}
+
+} // namespace
