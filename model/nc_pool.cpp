@@ -8,6 +8,13 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define POOL_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_POISONS 1
+#endif
+#endif
+#if POOL_POISONS
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -66,7 +73,7 @@ static const uintptr_t POOL_GIVEN_BACK = 1;
 // out are poisoned, so a record read past its end or after it went back fails.
 static void set_poison(const void *p, size_t n, bool poisoned)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if POOL_POISONS
     if (poisoned)
         __asan_poison_memory_region(p, n);
     else
