@@ -61,7 +61,8 @@ function(vt_winelib tgt)
   set_target_properties(${tgt} PROPERTIES
     CXX_COMPILER_LAUNCHER ${VT_LAUNCHER}
     CXX_LINKER_LAUNCHER ${VT_LAUNCHER})
-  target_compile_options(${tgt} PRIVATE -fPIC)   # exes would get -fPIE: the link fails
+  target_compile_options(${tgt} PRIVATE -fPIC   # exes would get -fPIE: the link fails
+    -include ${CMAKE_SOURCE_DIR}/cmake/winelib-guard.h)
   target_include_directories(${tgt} PRIVATE ${VT_GEN} ${CMAKE_SOURCE_DIR}/tools/testing)
 endfunction()
 

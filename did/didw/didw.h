@@ -17,6 +17,7 @@
 int DIDW_OpenDevice(DidDevice *dev, DidNativeId window, DidNativeId dc, uint32_t background,
                     int reserved, int color_limit);
 
-// Frees the process-wide palette state and resets the module's process state;
-// every device must be closed first. Safe to call twice.
+// Frees the process-wide palette state and resets the module's process state.
+// While a palette device is open its palette stays, freed by its close. Safe to
+// call twice.
 void DIDW_TermModule();

@@ -179,8 +179,15 @@ int DIDW_OpenDevice(DidDevice *dev, DidNativeId window, DidNativeId dc, uint32_t
 
 void DIDW_TermModule()
 {
-    didw_palette_free_state();
+    // A palette device still open keeps the shared palette: its colours point
+    // into the node pool, and its close frees the palette with the last one.
+    DidwSharedPalette pal = didw_state.pal;
+    if (pal.open_count == 0) {
+        didw_palette_free_state();
+        pal = DidwSharedPalette{};
+    }
     didw_state = DidwState{};
+    didw_state.pal = pal;
 }
 
 // ---- slots owned by the device ----

@@ -160,3 +160,30 @@ TEST(DidwPalette, DrawingOnPaletteDevices)
     EXPECT_EQ(m.dib.count_row(4, 0), 11);
     EXPECT_EQ(m.dib.count_row(3, 0), 0);
 }
+
+// A fixture whose device goes first ends the module while another palette
+// device is still open: that device keeps its palette and draws on.
+TEST(DidwPalette, EndingTheModuleKeepsThePaletteOfAnOpenDevice)
+{
+    const std::vector<COLORREF> table = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0)};
+    {
+        GdiDevice g(20, 20, 8, table, nullptr, false);
+        ASSERT_NE(DID_GetDeviceColormap(g.dev), nullptr);
+        const DidwColorNode *pool = pal.pool;
+        ASSERT_NE(pool, nullptr);
+        DIDW_TermModule();
+        EXPECT_EQ(pal.pool, pool);
+        EXPECT_EQ(pal.open_count, 1);
+
+        g.dib.fill(RGB(255, 255, 255));
+        Attrs a;
+        a.fill_color = named(255, 0, 0);
+        ASSERT_EQ(g.ops().set_attributes(g.dev, &a.line, &a.fill, 3, 0), 1);
+        std::vector<QlPoint> sq = pts({{2, 2}, {15, 2}, {15, 15}, {2, 15}});
+        ASSERT_EQ(g.ops().draw_polygon(g.dev, sq.data(), 4, 2, 2, 1, 0), 1);
+        EXPECT_EQ(g.dib.at(8, 8), 2u);
+    }
+    EXPECT_EQ(pal.pool, nullptr);   // the device's close freed it
+    EXPECT_EQ(pal.open_count, 0);
+    DIDW_TermModule();
+}

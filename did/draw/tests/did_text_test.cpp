@@ -1,5 +1,6 @@
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 

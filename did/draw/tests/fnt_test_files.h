@@ -1,16 +1,18 @@
 // Test helpers: a scratch folder, the DejaVu fonts Debian installs, and tiny
 // handmade TrueType files that hold only a 'name' table (enough for the
-// catalogue scan; the rasterizer refuses them).
+// catalogue scan; the rasterizer refuses them). POSIX calls only, no
+// <filesystem>: Winelib test programs include this header too.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fnt_catalog.h"
@@ -24,7 +26,7 @@ inline const char *dejavu_dir()
 
 inline bool have_dejavu()
 {
-    return std::filesystem::exists(std::string(dejavu_dir()) + "DejaVuSans.ttf");
+    return access((std::string(dejavu_dir()) + "DejaVuSans.ttf").c_str(), R_OK) == 0;
 }
 
 using Bytes = std::vector<uint8_t>;
@@ -130,16 +132,29 @@ inline void write_text(const std::string &path, const std::string &text)
     out << text;
 }
 
-// A scratch folder with a "Fonts" subfolder, removed at the end.
+// A scratch folder with a "Fonts" subfolder, removed at the end; root stays
+// empty when it cannot be made.
 struct ScratchDir {
     std::string root;
     ScratchDir()
     {
         char tmpl[] = "/tmp/vt_fnt_XXXXXX";
-        root = mkdtemp(tmpl);
-        std::filesystem::create_directory(root + "/Fonts");
+        if (mkdtemp(tmpl)) {
+            root = tmpl;
+            mkdir(fonts().c_str(), 0700);
+        }
     }
-    ~ScratchDir() { std::filesystem::remove_all(root); }
+    ~ScratchDir()
+    {
+        if (root.rfind("/tmp/vt_fnt_", 0) != 0)
+            return;   // only ever the folder made above
+        nftw(
+            root.c_str(),
+            [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
     std::string fonts() const { return root + "/Fonts/"; }
 };
 

@@ -120,6 +120,38 @@ protected:
 
 } // namespace
 
+// The font test helpers inside a Winelib program: the font check and the
+// scratch folder, many times over, leave the heap sound, and the folder's
+// removal touches nothing but the folder it made.
+TEST(FontTestHelpers, RepeatedUseUnderWine)
+{
+    struct stat st;
+    const bool installed = stat((std::string(dejavu_dir()) + "DejaVuSans.ttf").c_str(), &st) == 0;
+    std::vector<std::string> made;
+    for (int i = 0; i < 300; i++) {
+        ASSERT_EQ(have_dejavu(), installed);
+        ScratchDir dir;
+        ASSERT_EQ(dir.root.rfind("/tmp/vt_fnt_", 0), 0u) << dir.root;
+        ASSERT_EQ(stat(dir.fonts().c_str(), &st), 0);
+        write_text(dir.fonts() + "a.ttf", std::string(size_t(i % 64), 'x'));
+        made.push_back(dir.root);
+    }
+    for (const std::string &root : made)
+        EXPECT_NE(stat(root.c_str(), &st), 0) << root;
+
+    char tmpl[] = "/tmp/vt_keep_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    {
+        ScratchDir other;
+        const std::string own = other.root;
+        other.root = tmpl;   // not a folder it made
+        rmdir((own + "/Fonts").c_str());
+        rmdir(own.c_str());
+    }
+    EXPECT_EQ(stat(tmpl, &st), 0);
+    rmdir(tmpl);
+}
+
 TEST_P(DidwSmallText, GlyphsMatchFreeTypeMonochromeRendering)
 {
     const int px = GetParam();
