@@ -76,9 +76,29 @@ int cells(CgmElementRecord *, const CgmCellArrayArgs *a, uint32_t *)
     return 1;
 }
 
+int tile_images;   // in the tile array being read
+
 int tiles(CgmElementRecord *, const CgmBeginTileArrayArgs *)
 {
-    delivered[NI_KIND_CELLARRAY]++;
+    tile_images = 0;
+    return 1;
+}
+
+template <class T>
+int tile(CgmElementRecord *, const T *, uint32_t *)
+{
+    tile_images++;
+    return 1;
+}
+
+// A tile array becomes a cell array when a tile image reached it; without
+// one (its tiles malformed and passed over by the reader) it is passed over.
+int end_tiles(CgmElementRecord *)
+{
+    if (tile_images)
+        delivered[NI_KIND_CELLARRAY]++;
+    else
+        passed_over++;
     return 1;
 }
 
@@ -113,6 +133,9 @@ bool count_primitives(const std::string &path)
         RTI_SetElementCallback(f, CGM_APNDTEXT, RTI_Callback(text<CgmFlagString>));
         RTI_SetElementCallback(f, CGM_CELLARRAY, RTI_Callback(cells));
         RTI_SetElementCallback(f, CGM_BEGTILEARRAY, RTI_Callback(tiles));
+        RTI_SetElementCallback(f, CGM_TILE, RTI_Callback(tile<CgmTileArgs>));
+        RTI_SetElementCallback(f, CGM_BITONALTILE, RTI_Callback(tile<CgmBitonalTileArgs>));
+        RTI_SetElementCallback(f, CGM_ENDTILEARRAY, RTI_Callback(end_tiles));
         ok = RTI_ParseCgmFile(f, 0, 0) == 0;
     }
     RTI_Term();

@@ -67,6 +67,9 @@ TEST_F(NgkTest, CorpusStructuresLoadAsGroups)
         int         groups, hotspots, links;
     } expected[] = {
         {"mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1.cgm", 4, 0, 0},
+        // its clear-text twin, whose two malformed TILE elements are passed over
+        {"mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1_clearText.cgm", 4, 0,
+         0},
         {"jcgm-core/utf16-japanese-v10.cgm", 0, 0, 0},
     };
     std::vector<std::string> all;

@@ -415,4 +415,10 @@ struct RtiFault {
     uint32_t element;
 };
 int RTI_GetLastFault(RtiFault *fault);
+// The clear-text elements passed over since the last RTI_OpenCgmFile because
+// their parameters did not match their syntax (the read goes on after their
+// terminator): how many, and the first of them as RTI_GetLastFault gives a
+// fault. Kept past RTI_CloseCgmFile and RTI_Term; cleared by RTI_Init and
+// RTI_OpenCgmFile.
+uint32_t RTI_GetSkippedElements(RtiFault *first);
 int RTI_GetVdcInfo(int file, uint32_t *vdc_type);

@@ -43,8 +43,8 @@ int more_items(RtiParams *p, bool *more)
 
 int list_full(const RtiParams *p)
 {
-    // clear text stops reading at the bound where no terminator stands
-    return RTI_FAIL(p->text ? RTI_E_SYNTAX : RTI_E_CAPACITY);
+    (void)p;
+    return RTI_FAIL(RTI_E_CAPACITY);
 }
 
 // Whether a list has a further item that fits: a list already holding cap

@@ -113,6 +113,7 @@ uint32_t RTIP_LookupKeyword(const char *word, size_t n);   // upper-cased word
 int  RTIP_ParseElements(int file, uint32_t skip, uint32_t user);
 void RTIP_MarkElementStart(const CgmInputContext *c);   // the element starts at the read point
 void RTIP_NoteFault();   // the parse fails at the element marked last
+void RTIP_NoteSkipped(); // the element marked last is passed over
 int  RTIP_RefillWindow(int *moved);
 int  RTIP_EnsureBytesSlow(size_t n, int *moved);
 // Makes n bytes available from the read position (refilling the window when

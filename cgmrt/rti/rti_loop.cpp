@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "nc_status.h"
 #include "rti_int.h"
 
 int RTIP_RefillWindow(int *moved)
@@ -246,6 +247,39 @@ static bool always_decoded(uint32_t index)
     }
 }
 
+// Whether a clear-text element whose parameters fail to parse may be passed
+// over: not the delimiters (what they open would stay half open) nor the
+// elements that set how later elements are decoded.
+static bool skippable(uint32_t index)
+{
+    return index < CGM_ELEMENT_COUNT && !always_decoded(index) &&
+           rti_state.keywords[index].cls != 0;
+}
+
+static bool syntax_fault(int code)
+{
+    return code == RTI_E_SYNTAX || code == RTI_E_RECORD_SYNTAX;
+}
+
+// Passes over the rest of a clear-text element whose decoder failed on its
+// parameters, from just after its keyword through its terminator; the read
+// goes on after it. 1 (the decoder's fault kept) when the element has no
+// terminator before the end of the data.
+static int pass_over(CgmInputContext *c, const RtiSavedPosition *params)
+{
+    int code = NcLastError;
+    uint64_t offset = rti_state.element_offset;
+    if (RTIP_RestorePosition(params) || RTIP_SkipTextElement(c))
+        return 1;
+    NcLastError = code;
+    rti_state.element_offset = offset;
+    if (RTIP_DataExhausted(c))
+        return 1;
+    RTIP_NoteSkipped();
+    NcLastError = -1;
+    return 0;
+}
+
 // Reads the next element's header into r; 1 with the code set (or, for clear
 // text that holds no keyword, with no reader code).
 static int read_element_header(CgmInputContext *c, CgmDispatchRecord *r)
@@ -309,7 +343,13 @@ int RTIP_ParseElements(int file, uint32_t skip, uint32_t user)
         rti_state.element = index;
         bool decode = !skip || always_decoded(index) ||
                       (index < CGM_CALLBACK_COUNT && c->callbacks[index]);
+        RtiSavedPosition params{};
+        bool text = c->encoding == RTI_ENC_TEXT;
+        if (text)
+            RTIP_SavePosition(&params);
         int rc = decode ? RTIP_DispatchElement(index, user, &r) : RTIP_SkipElement(&r);
+        if (rc && text && syntax_fault(RTI_GetLastError()) && skippable(index))
+            rc = pass_over(c, &params);
         if (rc && RTI_GetLastError() != RTI_E_STOPPED) {
             RTIP_NoteFault();
             return 1;

@@ -22,6 +22,11 @@ struct LastFault {
     bool     set;
     RtiFault fault;
 } last_fault;
+
+struct Skipped {
+    uint32_t count;
+    RtiFault first;
+} skipped;
 }
 
 void RTIP_MarkElementStart(const CgmInputContext *c)
@@ -33,6 +38,19 @@ void RTIP_MarkElementStart(const CgmInputContext *c)
 void RTIP_NoteFault()
 {
     last_fault = {true, {NcLastError, rti_state.element_offset, rti_state.element}};
+}
+
+void RTIP_NoteSkipped()
+{
+    if (skipped.count++ == 0)
+        skipped.first = {NcLastError, rti_state.element_offset, rti_state.element};
+}
+
+uint32_t RTI_GetSkippedElements(RtiFault *first)
+{
+    if (first && skipped.count)
+        *first = skipped.first;
+    return skipped.count;
 }
 
 int RTI_GetLastFault(RtiFault *fault)
@@ -215,6 +233,7 @@ int RTI_Init(void *(*alloc_hook)(size_t), void (*release_hook)(void *))
         RTI_Term();
     NcLastError = -1;
     last_fault = {};
+    skipped = {};
     rti_state.alloc = alloc_hook;
     rti_state.release = release_hook;
     rti_state.scratch = static_cast<uint8_t *>(RTIP_Malloc(RTI_SCRATCH_SIZE));
@@ -386,6 +405,7 @@ int RTI_OpenCgmFile(const char *path, uint32_t *encoding, uint32_t *header)
 {
     *encoding = 0;
     *header = 0;
+    skipped = {};
     Inquiry q;
     if (inquire(path, &q))
         return -1;

@@ -30,6 +30,8 @@ namespace {
 
 enum { NAME_SIZE = 256 };
 
+bool passed_over;   // the last load passed over malformed elements
+
 // Joins the stacked messages into one box under the title, then clears them.
 void show_messages(NI_Handle window, const char *title)
 {
@@ -94,6 +96,31 @@ std::string read_fault(const char *path)
     snprintf(text, sizeof text, "CGM file '%.1023s' cannot be read at byte offset %llu (%s): %s.",
              path, (unsigned long long)fault.offset, element.c_str(), why);
     return text;
+}
+
+// A warning on the stack when the read passed over clear-text elements whose
+// parameters did not match their syntax; whether it pushed one.
+bool report_passed_over(const char *path)
+{
+    RtiFault first{};
+    uint32_t count = RTI_GetSkippedElements(&first);
+    if (count == 0)
+        return false;
+    const CgmKeywordRow *rows = nullptr;
+    const CgmEnumRow *enums = nullptr;
+    RTI_GetKeywordTables(&rows, &enums);
+    const char *element = first.element < CGM_ELEMENT_COUNT && rows
+                              ? rows[first.element].keyword : "?";
+    const char *why = RTI_ErrorText(first.code) ? RTI_ErrorText(first.code)
+                                                : "it does not match its syntax";
+    char text[1400];
+    snprintf(text, sizeof text,
+             "CGM file '%.1023s': %u malformed element%s passed over, the first at byte "
+             "offset %llu (element %s): %s. The rest of the drawing is shown.",
+             path, count, count == 1 ? " was" : "s were", (unsigned long long)first.offset,
+             element, why);
+    NC_PushMessage(text, NC_SEVERITY_WARNING, "NC_OpenCgm", 0);
+    return true;
 }
 
 // The reason of a failed read first on the stack: which picture failed when
@@ -260,6 +287,7 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
     bool reader_open = false, library = false;
     int sheets_before = 0;
     NiSheet *sheet = nullptr;
+    passed_over = false;
     if (out_sheet)
         *out_sheet = nullptr;
     if (profileText)
@@ -472,6 +500,8 @@ int NC_LoadPicturesIntoSheets(NI_Handle window, NI_Handle view, NiSheetProps *pr
     }
     if (reader_open && NGK_IsImportOpen())
         NI_CloseCgmImport();
+    if (path && loaded > 0)
+        passed_over = report_passed_over(path);
     if (status == 1004 && path)
         report_read_failure(path, loaded, name);
     props->name = caller_name;
@@ -488,6 +518,7 @@ int NC_OpenCgm(NI_Handle window, const char *path, const char *sheetName, const 
     if (out_sheet)
         *out_sheet = nullptr;
     NC_ClearMessages();
+    passed_over = false;
     if (!path && !newSheet)
         return 0;
     uint32_t local_kind = NC_SHEET_OVERLAY;
@@ -612,6 +643,8 @@ int NC_OpenCgm(NI_Handle window, const char *path, const char *sheetName, const 
     } else if (!profile_line.empty() && !NC_IsProfileOpen()) {
         push("The CGM file is based on a profile that is not open");
         push(profile_line);
+        show_messages(window, title.c_str());
+    } else if (passed_over) {
         show_messages(window, title.c_str());
     }
     if (result == 1) {

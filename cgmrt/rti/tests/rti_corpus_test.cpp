@@ -1,5 +1,6 @@
 // Every file of the shared corpus walked with all decoders on: a well-formed
-// metafile reaches END METAFILE; a malformed one stops with its reader code.
+// metafile reaches END METAFILE, passing over only the elements of the files
+// known to hold malformed ones.
 // The gzip-compressed files are unpacked to a temporary file first.
 #include "vt_corpus.h"
 
@@ -38,13 +39,20 @@ TEST_F(RtiCorpus, EveryFileReachesItsEndOrItsFault)
         {"ralcgm/heart.cgm", RTI_E_ENCODING},
         {"ralcgm/sammie.cgm", RTI_E_ENCODING},
     };
-    const std::map<std::string, int> malformed = {
+    struct PassedOver {
+        uint32_t count;   // elements passed over
+        int      code;    // why the first was
+        uint32_t element;
+        uint64_t offset;
+    };
+    // sound files but for elements whose parameters do not match their syntax
+    const std::map<std::string, PassedOver> malformed = {
         // "clip OFF" without its terminator before "edgevis OFF;"
-        {"ralcgm/fill.cgm", RTI_E_SYNTAX},
+        {"ralcgm/fill.cgm", {1, RTI_E_SYNTAX, CGM_CLIP, 159}},
         // TILE "7 08 11 1 5 ...": row padding and cell precision run together,
         // so the method parameters read as a nested record of 5 members
         {"mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1_clearText.cgm",
-         RTI_E_RECORD_SYNTAX},
+         {2, RTI_E_RECORD_SYNTAX, CGM_TILE, 1476}},
     };
     int walked = 0;
     for (const std::string &path : files) {
@@ -68,16 +76,19 @@ TEST_F(RtiCorpus, EveryFileReachesItsEndOrItsFault)
             ends = 0;
             RTI_SetElementCallback(f, CGM_ENDMF, on_end);
             int rc = RTI_ParseCgmFile(f, skip, 0);
-            auto m = malformed.find(rel);
-            if (m != malformed.end() && skip == 0) {
-                EXPECT_EQ(rc, 1);
-                EXPECT_EQ(NcLastError, m->second);
-                continue;
-            }
-            if (m != malformed.end())
-                continue;   // skipping may pass over the fault
             EXPECT_EQ(rc, 0) << "code " << NcLastError;
             EXPECT_EQ(ends, 1);
+            RtiFault first{};
+            uint32_t passed = RTI_GetSkippedElements(&first);
+            auto m = malformed.find(rel);
+            if (m == malformed.end() || skip) {
+                EXPECT_EQ(passed, 0u);   // a skipping read decodes none of them
+            } else {
+                EXPECT_EQ(passed, m->second.count);
+                EXPECT_EQ(first.code, m->second.code);
+                EXPECT_EQ(first.element, m->second.element);
+                EXPECT_EQ(first.offset, m->second.offset);
+            }
             walked++;
         }
     }

@@ -332,7 +332,7 @@ TEST_F(RtiDecodeTest, FontListHoldsAtMost512Names)
         EXPECT_EQ(rc, n == 512 ? 0 : 1);
         EXPECT_EQ(seen.names, n == 512 ? 512u : 0u);
         if (n == 513) {
-            EXPECT_EQ(NcLastError, RTI_E_SYNTAX);   // clear text stops at the bound
+            EXPECT_EQ(NcLastError, RTI_E_CAPACITY);   // a bound is no element to pass over
         }
     }
 }

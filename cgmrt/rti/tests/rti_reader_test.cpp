@@ -260,6 +260,76 @@ TEST_F(RtiTest, VdcTypeFollowsTheFile)
 // A failing parse leaves where it failed: the byte offset of the element being
 // read and that element, also after the reader stops; a parse that ends well
 // leaves none.
+std::vector<std::string> delivered;
+
+int on_line(CgmElementRecord *, const CgmPointList *l)
+{
+    delivered.push_back("LINE " + std::to_string(l->count));
+    return 1;
+}
+
+int on_width(CgmElementRecord *, const CgmSize *s)
+{
+    delivered.push_back("LINEWIDTH " + std::to_string(s->rep ? int(s->value.r) : s->value.i));
+    return 1;
+}
+
+int on_enum(CgmElementRecord *r, int32_t v)
+{
+    delivered.push_back(std::string(r->element == CGM_CLIP ? "CLIP " : "EDGEVIS ") +
+                        std::to_string(v));
+    return 1;
+}
+
+TEST_F(RtiTest, ClearTextElementsThatDoNotMatchTheirSyntaxArePassedOver)
+{
+    const std::string head = "BEGMF 'x';\nBEGPIC 'p';\nBEGPICBODY;\n";
+    struct Case {
+        const char *name;
+        std::string body;
+        std::vector<std::string> delivered;   // none of a passed-over element
+        uint32_t skipped;
+        int code;
+        size_t offset;   // of the first passed over, after head
+        uint32_t element;
+    } cases[] = {
+        {"a terminator missing between two elements", "CLIP OFF EDGEVIS ON;\nLINE 1 1 2 2;\n",
+         {"LINE 2"}, 1, RTI_E_SYNTAX, 0, CGM_CLIP},
+        {"a word where a number belongs", "LINE 0 0 1 1;\n  LINEWIDTH wide;\nLINEWIDTH 3;\n",
+         {"LINE 2", "LINEWIDTH 3"}, 1, RTI_E_SYNTAX, 16, CGM_LINEWIDTH},
+        {"a parameter too many", "LINEWIDTH 2 4;\nEDGEVIS ON;\n", {"EDGEVIS 1"}, 1,
+         RTI_E_SYNTAX, 0, CGM_LINEWIDTH},
+        {"a malformed record", "APSATTR 'n' 6 1 abc;\nLINE 0 0 1 1 2 2;\n", {"LINE 3"}, 1,
+         RTI_E_RECORD_SYNTAX, 0, CGM_APSATTR},
+        {"several, a string and a comment inside one", "LINE 0 x 'a;b' %;% 1;\nLINE 1 1 2 2;\n"
+         "CLIP maybe;\nCLIP ON;\n", {"LINE 2", "CLIP 1"}, 2, RTI_E_SYNTAX, 0, CGM_LINE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        delivered.clear();
+        std::string text = head + c.body + "ENDPIC;\nENDMF;\n";
+        int f = open("passed", Bytes(text.begin(), text.end()));
+        ASSERT_GE(f, 0);
+        RTI_SetElementCallback(f, CGM_LINE, RTI_Callback(on_line));
+        RTI_SetElementCallback(f, CGM_LINEWIDTH, RTI_Callback(on_width));
+        RTI_SetElementCallback(f, CGM_CLIP, RTI_Callback(on_enum));
+        RTI_SetElementCallback(f, CGM_EDGEVIS, RTI_Callback(on_enum));
+        EXPECT_EQ(RTI_ParseCgmFile(f, 0, 0), 0) << NcLastError;
+        EXPECT_EQ(delivered, c.delivered);
+        RtiFault first{};
+        EXPECT_EQ(RTI_GetSkippedElements(&first), c.skipped);
+        EXPECT_EQ(first.code, c.code);
+        EXPECT_EQ(first.offset, head.size() + c.offset);
+        EXPECT_EQ(first.element, c.element);
+        RTI_CloseCgmFile(f);
+    }
+    // a binary file keeps no such count
+    int f = open("binary", small_file());
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(RTI_ParseCgmFile(f, 0, 0), 0);
+    EXPECT_EQ(RTI_GetSkippedElements(nullptr), 0u);
+}
+
 TEST_F(RtiTest, FailedParseTellsWhereTheFileIsDamaged)
 {
     const std::string head = "BEGMF 'x';\nMFVERSION 1;\nBEGPIC 'p';\nBEGPICBODY;\n";
@@ -277,11 +347,14 @@ TEST_F(RtiTest, FailedParseTellsWhereTheFileIsDamaged)
         size_t offset;
         uint32_t element;
     } cases[] = {
-        {"a clear-text element without its terminator",
-         bytes(head + "LINE 0 0 10 10\nLINE 1 1 2 2;\nENDPIC;\nENDMF;\n"), RTI_E_SYNTAX,
-         head.size(), CGM_LINE},
-        {"a word where a number belongs", bytes(head + "  LINEWIDTH wide;\nENDPIC;\nENDMF;\n"),
-         RTI_E_SYNTAX, head.size() + 2, CGM_LINEWIDTH},
+        {"a clear-text element without a terminator before the end",
+         bytes(head + "LINE 0 0 10 10\nLINE 1 1 2 2\n"), RTI_E_SYNTAX, head.size(), CGM_LINE},
+        {"a string never closed", bytes(head + "  TEXT 0 0 final 'abc;\nENDPIC;\nENDMF;\n"),
+         RTI_E_SYNTAX, head.size() + 2, CGM_TEXT},
+        {"a delimiter that does not match its syntax",
+         bytes("BEGMF 'x';\nBEGPIC p q;\nENDPIC;\nENDMF;\n"), RTI_E_SYNTAX, 11, CGM_BEGPIC},
+        {"a decoding mode that does not match its syntax",
+         bytes("BEGMF 'x';\nVDCTYPE wide;\nENDMF;\n"), RTI_E_SYNTAX, 11, CGM_VDCTYPE},
         {"no END METAFILE", bytes(head), RTI_E_NO_END, head.size(), CGM_ELEMENT_COUNT},
         {"a binary element longer than the file", truncated, RTI_E_TRUNCATED, polyline,
          CGM_LINE},

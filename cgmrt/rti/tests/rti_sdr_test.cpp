@@ -168,7 +168,7 @@ TEST_F(RtiSdrTest, SixtyFiveMembersDeliverSixtyFour)
     EXPECT_EQ(members[63].values, std::vector<std::string>{"63"});
 }
 
-TEST_F(RtiSdrTest, MalformedRecordsFail)
+TEST_F(RtiSdrTest, MalformedRecordsFailOrArePassedOver)
 {
     std::string deep = "6 1 1";
     for (int i = 0; i < 12; i++)   // each level wraps the one inside it
@@ -189,8 +189,19 @@ TEST_F(RtiSdrTest, MalformedRecordsFail)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(parse("BEGMF 'x'; " + c.text + " ENDMF;"), 1);
-        EXPECT_EQ(NcLastError, c.code);
+        int rc = parse("BEGMF 'x'; " + c.text + " ENDMF;");
+        RtiFault first{};
+        if (c.code == RTI_E_RECORD_SYNTAX) {
+            // the element is passed over through its terminator and the read goes on
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(RTI_GetSkippedElements(&first), 1u);
+            EXPECT_EQ(first.code, c.code);
+            EXPECT_EQ(first.element, uint32_t(CGM_APSATTR));
+        } else {
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(NcLastError, c.code);
+            EXPECT_EQ(RTI_GetSkippedElements(&first), 0u);
+        }
     }
     // binary: a member type 7 in a wrapped record
     EXPECT_EQ(parse(aps_file("w", member(7, {i16(1)}), true)), 1);

@@ -195,7 +195,8 @@ TEST_F(OpenCgm, DamagedPictureKeepsThePicturesBeforeIt)
     head += picture("a", 10, 10);
     head += picture("b", 10, 10);
     const std::string damaged = "BEGPIC \"c\";\nVDCEXT 0 0 10 10;\nBEGPICBODY;\n";
-    const std::string text = head + damaged + "LINE 0 0 10 10\nLINE 1 1 2 2;\nENDPIC;\nENDMF;\n";
+    // no terminator before the end of the file
+    const std::string text = head + damaged + "LINE 0 0 10 10\nLINE 1 1 2 2\n";
     // 56 bytes: a picture whose POLYLINE claims 400 bytes of points.
     const unsigned char binary[56] = {
         0x00, 0x22, 0x01, 't',  0x10, 0x22, 0x00, 0x01, 0x00, 0x62, 0x01, 'p', 0x00, 0x80,
@@ -213,7 +214,7 @@ TEST_F(OpenCgm, DamagedPictureKeepsThePicturesBeforeIt)
          "CGM file '@' cannot be read at byte offset " +
              std::to_string(head.size() + damaged.size()) +
              " (element LINE): a clear-text element does not match its syntax."},
-        {"first.cgm", begin + damaged + "LINE 0 0\nENDPIC;\nENDMF;\n", "", 0,
+        {"first.cgm", begin + damaged + "LINE 0 0\n", "", 0,
          "CGM file '@' cannot be read at byte offset " +
              std::to_string(begin.size() + damaged.size()) +
              " (element LINE): a clear-text element does not match its syntax."},
@@ -281,7 +282,8 @@ TEST_F(OpenCgm, ProfileThatIsNotOpenIsReported)
 
 // Every corpus file opens into a core window, except the ones listed, which
 // the reader refuses: the open fails cleanly with status 1004, one message
-// box, nothing half-loaded kept.
+// box, nothing half-loaded kept. Files with malformed elements open with one
+// box that warns of them.
 TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
 {
     std::filesystem::path corpus = VT_SOURCE_DIR "/../shared/corpus";
@@ -299,12 +301,17 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
         // gzip-packed as stored
         {"freehep/TestImage2D.cgm.gz", "'.\nThe file is not a valid CGM file."},
         {"freehep/TestTransparency.cgm.gz", "'.\nThe file is not a valid CGM file."},
+    };
+    // files that open with a warning: malformed elements passed over
+    const std::map<std::string, std::string> warned = {
         // "clip OFF" runs into "edgevis OFF;" without a terminator
-        {"ralcgm/fill.cgm", "' cannot be read at byte offset 159 (element CLIP): a clear-text "
-                            "element does not match its syntax."},
+        {"ralcgm/fill.cgm", "': 1 malformed element was passed over, the first at byte offset "
+                            "159 (element CLIP): a clear-text element does not match its "
+                            "syntax. The rest of the drawing is shown."},
         // TILE "7 08 11 ...": row padding 0 and cell precision 8 written as one number
         {"mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1_clearText.cgm",
-         "' cannot be read at byte offset"},
+         "': 2 malformed elements were passed over, the first at byte offset 1476 (element "
+         "TILE): a clear-text data record member is malformed."},
     };
     WsRecorder ws;
     int files = 0;
@@ -330,6 +337,15 @@ TEST_F(OpenCgm, EveryCorpusFileOpensIntoACoreWindow)
             EXPECT_EQ(ok, 1) << "status " << NcLastError;
             EXPECT_GE(n, 1);
             EXPECT_EQ(r->openCount, 1);
+            auto warning = warned.find(rel);
+            if (warning != warned.end()) {
+                EXPECT_EQ(ws.Count(150), boxes + 1);
+                EXPECT_EQ(ws.calls.back().args[2], "Open CGM");
+                std::string named = entry.path().string() + warning->second;
+                EXPECT_NE(ws.calls.back().args[1].find(named), std::string::npos)
+                    << ws.calls.back().args[1];
+                EXPECT_GT(static_cast<NiSheet *>(sheet)->objects.count, 0);
+            }
         } else {
             EXPECT_EQ(ok, 0);
             EXPECT_EQ(n, 0);
