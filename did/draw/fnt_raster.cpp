@@ -236,8 +236,17 @@ int make_hinted_bitmap(FntRaster *r, unsigned code)
     FT_Vector delta = {FT_Pos(s.dx / 1024), FT_Pos(s.dy / 1024)};
     FT_Set_Transform(face, &m, &delta);
     int rc = FT_Load_Glyph(face, gid, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP);
-    if (rc == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-        rc = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+    if (rc == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // A glyph far outside its em (a damaged font) goes to the bounded
+        // scan conversion instead of a bitmap of any size.
+        FT_BBox cb;
+        FT_Outline_Get_CBox(&face->glyph->outline, &cb);
+        if (double(cb.xMax) - cb.xMin > MAX_BITMAP_COLS * 64.0 ||
+            double(cb.yMax) - cb.yMin > MAX_BITMAP_ROWS * 64.0)
+            rc = -1;
+        else
+            rc = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+    }
     FT_Set_Transform(face, nullptr, nullptr);
     if (rc != 0)
         return -1;

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -190,4 +192,39 @@ TEST_F(FntRaster, NothingIsMadeWithoutAFont)
     int32_t w = 1;
     EXPECT_EQ(FNT_RasterCharWidth('l', &w), 0);
     EXPECT_EQ(w, 0);
+}
+
+// A font whose em is tiny against its outlines (unitsPerEm 16 instead of 2048)
+// makes glyphs a hundred ems tall; at a hinted size they are still bounded.
+TEST_F(FntRaster, GlyphsFarOutsideTheirEmStayBounded)
+{
+    std::string path = std::string(dejavu_dir()) + "DejaVuSans.ttf";
+    FILE *f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned char> font;
+    unsigned char chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;)
+        font.insert(font.end(), chunk, chunk + n);
+    fclose(f);
+    auto u16 = [&](size_t at) { return unsigned(font[at] << 8 | font[at + 1]); };
+    auto u32 = [&](size_t at) { return size_t(u16(at)) << 16 | u16(at + 2); };
+    size_t head = 0;
+    for (unsigned i = 0, n = u16(4); i < n; i++) {
+        const size_t rec = 12 + 16 * i;
+        if (memcmp(&font[rec], "head", 4) == 0)
+            head = u32(rec + 8);
+    }
+    ASSERT_NE(head, 0u);
+    font[head + 18] = 0;   // unitsPerEm = 16
+    font[head + 19] = 16;
+    ASSERT_EQ(FNT_RasterLoadTrueType(font.data(), font.size(), 1), 1);
+    FntSpecs specs = scale(40, 0);
+    ASSERT_EQ(FNT_RasterSetSpecs(&specs), 1);
+    ASSERT_EQ(FNT_RasterMakeChar('l'), 1);
+    EXPECT_EQ(cap.opens, 1);
+    EXPECT_EQ(cap.closes, 1);
+    EXPECT_GT(cap.height, 0);
+    EXPECT_LE(cap.height, 2048);
+    EXPECT_LE(cap.runs.size(), 2048u);
+    FNT_RasterReleaseTrueType();
 }
