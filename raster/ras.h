@@ -64,7 +64,8 @@ int  RAS_Rotate(RasterImage *image, int angle);   // 1/100 degree
 int  RAS_Resize(RasterImage *image, int width, int height, int mode);
 int  RAS_Save(RasterImage *image, const char *path, int format, int resolution);
 // Draws the source rectangle between corners a and b (image pixels) into the
-// device rectangle; a negative height draws upside down. Always 1.
+// device rectangle; a negative height draws upside down. transparent: the
+// palette index left undrawn, or the colour 0xRRGGBB of a 24-bit image. Always 1.
 int  RAS_Draw(RasterImage *image, intptr_t dc, float ax, float ay, float bx, float by, int x,
               int y, int width, int height, const int *transparent);
 ImgImage *RAS_ToImage(RasterImage *image);

@@ -529,6 +529,11 @@ int RAS_Draw(RasterImage *image, intptr_t dc, float ax, float ay, float bx, floa
         int bits = 0, second = -1, index = *transparent;
         RLB_GetDib(copy, nullptr, nullptr, &bits);
         int target = copy;
+        if (bits == 24) {   // a colour, not an entry
+            RLB_Draw(copy, dc, x, y, width, height, index >= 0 && index <= 0xFFFFFF ? index : -1);
+            RLB_Free(copy);
+            return 1;
+        }
         if (bits == 1) {
             // Promotion puts entry 0 at index 255 and entry 1 at index 0.
             second = RLB_CreateFromDib(RLB_GetDib(copy, nullptr, nullptr, nullptr));

@@ -94,7 +94,8 @@ struct RlbDrawHooks {
     int (*device_bits)(intptr_t dc);        // bits per pixel of the device
     int (*is_raster_printer)(intptr_t dc);
     // Draws the DIB's rectangle (sx, sy, sw, sh; top-left origin) into the device
-    // rectangle; transparent -1 or the palette index left undrawn.
+    // rectangle; transparent -1 or what is left undrawn: the palette index, or
+    // the colour 0xRRGGBB of a 24-bit DIB.
     int (*stretch_dib)(intptr_t dc, int x, int y, int width, int height, const uint8_t *dib,
                        int sx, int sy, int sw, int sh, int transparent);
 };

@@ -4,6 +4,7 @@
 // each tile keeping its scaled copy in its cell data between redraws.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "did_int.h"
 #include "geo.h"
@@ -37,25 +38,76 @@ bool visible_cells(float origin, float step, int n, float v0, float v1, int *lo,
     return *hi >= *lo;
 }
 
-// The palette entry of the raster that has the array's transparent cell
-// colour; -1 when there is none (rasters of more than 8 bits draw opaque).
-int transparent_entry(const QlCellArray *cell, RasterImage *raster)
+// Where a DIB's palette starts: after its header, whose size opens it.
+size_t palette_offset(const uint8_t *dib)
+{
+    return uint32_t(dib[0]) | uint32_t(dib[1]) << 8 | uint32_t(dib[2]) << 16 |
+           uint32_t(dib[3]) << 24;
+}
+
+// What the raster slot leaves undrawn of the array's transparent cell colour:
+// the palette entry that has it (rasters of 1 to 8 bits) or the colour itself
+// as 0xRRGGBB (24-bit rasters); -1 for none.
+int transparent_key(const QlCellArray *cell, RasterImage *raster)
 {
     if (!cell->transparent_on || !cell->transparent)
         return -1;
     int h = 0, w = 0, bits = 0;
     const uint8_t *dib = RAS_GetInfo(raster, &h, &w, &bits, nullptr, nullptr, nullptr);
+    const DidNamedColor &c = *cell->transparent;
+    if (dib && bits == 24)
+        return int(uint32_t(c.red & 0xFF) << 16 | uint32_t(c.green & 0xFF) << 8 |
+                   uint32_t(c.blue & 0xFF));
     if (!dib || bits < 1 || bits > 8)
         return -1;
-    const uint32_t header = uint32_t(dib[0]) | uint32_t(dib[1]) << 8 | uint32_t(dib[2]) << 16 |
-                            uint32_t(dib[3]) << 24;
-    const uint8_t *entry = dib + header;   // blue, green, red, 0
-    const DidNamedColor &c = *cell->transparent;
+    const uint8_t *entry = dib + palette_offset(dib);   // blue, green, red, 0
     for (int i = 0; i < (1 << bits); i++, entry += 4)
         if (entry[2] == c.red && entry[1] == c.green && entry[0] == c.blue)
             return i;
     return -1;
 }
+
+void put_entry(uint8_t *entry, int red, int green, int blue)
+{
+    entry[0] = uint8_t(blue), entry[1] = uint8_t(green), entry[2] = uint8_t(red);
+}
+
+// The two palette entries of a 1-bit raster take the array's background and
+// foreground colours while it is drawn, and are given back afterwards.
+class TwoColours {
+public:
+    explicit TwoColours(RasterImage *raster)
+    {
+        int h = 0, w = 0, bits = 0;
+        uint8_t *dib = RAS_GetInfo(raster, &h, &w, &bits, nullptr, nullptr, nullptr);
+        if (dib && bits == 1) {
+            entries_ = dib + palette_offset(dib);
+            std::memcpy(saved_, entries_, sizeof saved_);
+        }
+    }
+    ~TwoColours()
+    {
+        if (entries_)
+            std::memcpy(entries_, saved_, sizeof saved_);
+    }
+    TwoColours(const TwoColours &) = delete;
+    TwoColours &operator=(const TwoColours &) = delete;
+
+    void set(int index, const DidNamedColor *c)
+    {
+        if (entries_ && c)
+            put_entry(entries_ + 4 * index, c->red, c->green, c->blue);
+    }
+    void set(int index, const int32_t rgb[3])
+    {
+        if (entries_)
+            put_entry(entries_ + 4 * index, rgb[0], rgb[1], rgb[2]);
+    }
+
+private:
+    uint8_t *entries_ = nullptr;
+    uint8_t saved_[8] = {};
+};
 
 // Cell by cell through slot 30: rotated, skewed or mirrored arrays.
 int draw_cells(DidDevice *dev, const QlCellArray *cell)
@@ -160,7 +212,15 @@ int DID_DrawCellArray(DidDevice *dev, QlCellArray *cell)
             DidPoint a{float(c0), float(up ? h - 1 - r1 : r0)};
             DidPoint b{float(c1), float(up ? h - 1 - r0 : r1)};
             int height = std::max(bottom - top, 1);
-            int clear = transparent_entry(cell, raster);
+            // Clear cells in the background, set ones in the foreground; a
+            // highlight recolours the set cells, whose entry stays the one a
+            // transparent foreground leaves out.
+            TwoColours two(raster);
+            two.set(0, cell->background);
+            two.set(1, cell->foreground);
+            int clear = transparent_key(cell, raster);
+            if (dev->override_mode)
+                two.set(1, dev->override_rgb);
             if (DID_DrawRasterHandle(dev, raster, &a, &b, left, top, std::max(right - left, 1),
                                      up ? -height : height, clear >= 0 ? &clear : nullptr) == 1)
                 DID_DrawCellArrayFrame(dev, cell, 1);
@@ -240,8 +300,13 @@ int DID_DrawTileArrayObject(DidDevice *dev, QlTileArray *t, int skip_test, int f
             DidCellData blank{};
             tile.cell_data = static_cast<DidCellData *>(dev->ops->alloc_cell_data(dev, &blank));
         }
-        rc = DID_DrawRasterTile(dev, tile.image, a.x, a.y, b.x, b.y, tile.cell_data, nullptr, -1,
-                                function, mode, pass);
+        // Set cells of a bitonal tile in its foreground (black without one).
+        const DidNamedColor *fg = tile.foreground;
+        const int colour = fg ? int(uint32_t(fg->red & 0xFF) | uint32_t(fg->green & 0xFF) << 8 |
+                                    uint32_t(fg->blue & 0xFF) << 16)
+                              : -1;
+        rc = DID_DrawRasterTile(dev, tile.image, a.x, a.y, b.x, b.y, tile.cell_data, nullptr,
+                                colour, function, mode, pass);
     }
     return did_finish_extent(dev, rc, t->box, skip_test);
 }

@@ -1,7 +1,7 @@
 // Raster images on GDI device contexts. Opaque images go through one
-// StretchDIBits; a transparent palette index goes through a mask: the mask
-// (transparent pixels white) is ANDed onto the device, then the image with that
-// entry made black is ORed on. The stretch mode of opaque images follows the
+// StretchDIBits; a transparent palette index (or colour, of 24-bit images)
+// goes through a mask: the mask (transparent pixels white) is ANDed onto the
+// device, then the image with those pixels made black is ORed on. The stretch mode of opaque images follows the
 // image alias mode: none COLORONCOLOR, black BLACKONWHITE (thin dark lines
 // survive reduction), grey HALFTONE.
 #include <windows.h>
@@ -50,13 +50,14 @@ int stretch_dib(intptr_t handle, int x, int y, int w, int h, const uint8_t *dib,
     const size_t palette = bits <= 8 ? size_t(4) << bits : 0;
     const uint8_t *pixels = dib + 40 + palette;
     // A mask and its image must pick the same source pixels: no blending there.
+    const bool keyed = transparent >= 0 && (bits <= 8 || bits == 24);
     static const int modes[3] = {COLORONCOLOR, BLACKONWHITE, HALFTONE};
-    int alias = transparent >= 0 && bits <= 8 ? 0 : RLB_GetAliasMode();
+    int alias = keyed ? 0 : RLB_GetAliasMode();
     int old_mode = SetStretchBltMode(dc, modes[alias >= 0 && alias <= 2 ? alias : 0]);
     POINT old_origin;
     SetBrushOrgEx(dc, 0, 0, &old_origin);   // HALFTONE wants the brush origin set again
     int ok;
-    if (transparent < 0 || bits > 8) {
+    if (!keyed) {
         ok = stretch(dc, x, y, w, h, reinterpret_cast<const BITMAPINFO *>(dib), pixels, sx, sy, sw, sh,
                      SRCCOPY);
     } else {
@@ -68,20 +69,33 @@ int stretch_dib(intptr_t handle, int x, int y, int w, int h, const uint8_t *dib,
         std::memset(&mask[32], 0, 8);   // colour counts
         mask[40 + 4] = mask[40 + 5] = mask[40 + 6] = 0xFF;
         uint8_t *mpx = &mask[48];
+        // Direct colour: a copy of the pixels with the transparent ones black.
+        std::vector<uint8_t> cleared;
+        if (bits == 24)
+            cleared.assign(pixels, pixels + stride * size_t(height));
         for (int r = 0; r < height; r++) {
             const uint8_t *row = pixels + size_t(r) * stride;
             uint8_t *m = mpx + size_t(r) * mstride;
-            for (int c = 0; c < width; c++)
-                if (index_at(row, bits, c) == transparent)
-                    m[c >> 3] |= uint8_t(0x80 >> (c & 7));
+            for (int c = 0; c < width; c++) {
+                if (bits == 24) {
+                    const uint8_t *p = row + 3 * size_t(c);
+                    if ((p[2] << 16 | p[1] << 8 | p[0]) != transparent)
+                        continue;
+                    std::memset(&cleared[size_t(r) * stride + 3 * size_t(c)], 0, 3);
+                } else if (index_at(row, bits, c) != transparent) {
+                    continue;
+                }
+                m[c >> 3] |= uint8_t(0x80 >> (c & 7));
+            }
         }
         // The image's header and palette with the transparent entry black.
         std::vector<uint8_t> head(dib, dib + 40 + palette);
-        std::memset(&head[40 + 4 * size_t(transparent)], 0, 4);
+        if (bits <= 8)
+            std::memset(&head[40 + 4 * size_t(transparent)], 0, 4);
         ok = stretch(dc, x, y, w, h, reinterpret_cast<const BITMAPINFO *>(mask.data()), mpx, sx, sy, sw, sh,
                      SRCAND) &&
-             stretch(dc, x, y, w, h, reinterpret_cast<const BITMAPINFO *>(head.data()), pixels, sx, sy, sw,
-                     sh, SRCPAINT);
+             stretch(dc, x, y, w, h, reinterpret_cast<const BITMAPINFO *>(head.data()),
+                     bits == 24 ? cleared.data() : pixels, sx, sy, sw, sh, SRCPAINT);
     }
     SetBrushOrgEx(dc, old_origin.x, old_origin.y, nullptr);
     SetStretchBltMode(dc, old_mode);

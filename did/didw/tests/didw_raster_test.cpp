@@ -329,7 +329,8 @@ TEST(DidwCellArray, LandsWhereTheViewPutsIt)
 
 namespace {
 
-// The transparent cell colour of an array leaves what was drawn before.
+// The transparent cell colour of an array leaves what was drawn before, on
+// palette and direct-colour rasters alike.
 TEST(DidwCellArray, TransparentCellsShowWhatIsBehind)
 {
     const uint8_t r[2] = {255, 0}, gr[2] = {0, 0}, b[2] = {0, 255};
@@ -337,18 +338,27 @@ TEST(DidwCellArray, TransparentCellsShowWhatIsBehind)
     ImgColormap *cm = nullptr;
     ImgAttr cattrs[] = {{IMG_CMAP_COUNT, 2}, {IMG_CMAP_VALUES, reinterpret_cast<intptr_t>(values)}};
     ASSERT_EQ(IMG_CreateColormap(&cm, cattrs, 2), IMG_OK);
-    Image im(IMG_FormatIndexed, 4, 2, cm);   // columns red, blue, red, blue
-    for (int y = 0; y < 2; y++)
-        for (int x = 0; x < 4; x++)
-            *im.at(x, y) = uint8_t(x % 2);
-    RasterImage *raster = RAS_CreateFromImage(im.img, 0);
-    ASSERT_NE(raster, nullptr);
+    Image indexed(IMG_FormatIndexed, 4, 2, cm), direct(IMG_FormatRGB, 4, 2);
+    for (int y = 0; y < 2; y++)   // columns red, blue, red, blue
+        for (int x = 0; x < 4; x++) {
+            *indexed.at(x, y) = uint8_t(x % 2);
+            direct.rgb(x, y, x % 2 ? 0 : 255, 0, x % 2 ? 255 : 0);
+        }
     DidNamedColor blue = named(0, 0, 255);
     struct Case {
+        const char *what;
+        Image *image;
         uint32_t on;
         DWORD odd;   // what columns 1 and 3 show
-    } cases[] = {{0, 0x0000FF}, {1, 0x00FF00}};
+    } cases[] = {
+        {"palette, off", &indexed, 0, 0x0000FF},
+        {"palette, on", &indexed, 1, 0x00FF00},
+        {"direct, off", &direct, 0, 0x0000FF},
+        {"direct, on", &direct, 1, 0x00FF00},
+    };
     for (const Case &c : cases) {
+        RasterImage *raster = RAS_CreateFromImage(c.image->img, 0);
+        ASSERT_NE(raster, nullptr);
         GdiDevice g(16, 4);
         ASSERT_EQ(g.open_rc, 1);
         g.dib.fill(RGB(0, 255, 0));
@@ -362,10 +372,63 @@ TEST(DidwCellArray, TransparentCellsShowWhatIsBehind)
         QL_CellArrayExtent(&cell);
         ASSERT_EQ(DID_DrawCellArray(g.dev, &cell), 1);
         for (int x = 0; x < 8; x++)
-            EXPECT_EQ(g.dib.at(x, 0), (x / 2) % 2 ? c.odd : 0xFF0000u) << c.on << " x=" << x;
+            EXPECT_EQ(g.dib.at(x, 0), (x / 2) % 2 ? c.odd : 0xFF0000u) << c.what << " x=" << x;
+        RAS_Release(raster);
+    }
+    IMG_FreeColormap(cm);
+}
+
+// A 1-bit cell array draws its set cells in the foreground entry and its clear
+// ones in the background entry; highlighted, the set cells take the override
+// colour, and a transparent foreground stays transparent.
+TEST(DidwCellArray, OneBitCellsTakeTheirColoursAndTheHighlight)
+{
+    Image im(IMG_Format1Bit, 4, 2);   // columns clear, set, clear, set
+    ASSERT_NE(im.img, nullptr);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++)
+            im.bit(x, y, x % 2 == 1);
+    RasterImage *raster = RAS_CreateFromImage(im.img, 0);
+    ASSERT_NE(raster, nullptr);
+    DidNamedColor red = named(255, 0, 0), blue = named(0, 0, 255);
+    const DWORD behind = 0x808080;
+    struct Case {
+        const char *what;
+        DidNamedColor *fg, *bg, *transparent;
+        bool highlight;   // override colour green
+        DWORD set, clear;
+    } cases[] = {
+        {"entries", &red, &blue, nullptr, false, 0xFF0000, 0x0000FF},
+        {"highlighted", &red, &blue, nullptr, true, 0x00FF00, 0x0000FF},
+        {"transparent foreground", &red, &blue, &red, false, behind, 0x0000FF},
+        {"transparent foreground, highlighted", &red, &blue, &red, true, behind, 0x0000FF},
+        {"transparent background", &red, &blue, &blue, true, 0x00FF00, behind},
+        // Last: the raster has its own colours back after each draw.
+        {"no entries", nullptr, nullptr, nullptr, false, 0x000000, 0xFFFFFF},
+    };
+    for (const Case &c : cases) {
+        GdiDevice g(24, 12);
+        ASSERT_EQ(g.open_rc, 1);
+        g.dib.fill(RGB(128, 128, 128));
+        QlCellArray cell{};   // cells of 4 x 4 device pixels
+        cell.p[0] = 0, cell.p[1] = 0, cell.r[0] = 16, cell.r[1] = 0;
+        cell.q[0] = 16, cell.q[1] = 8, cell.s[0] = 0, cell.s[1] = 8;
+        cell.nx = 4, cell.ny = 2;
+        cell.raster = raster;
+        cell.foreground = c.fg;
+        cell.background = c.bg;
+        cell.transparent = c.transparent;
+        cell.transparent_on = c.transparent != nullptr;
+        QL_CellArrayExtent(&cell);
+        g.dev->override_mode = c.highlight;
+        g.dev->override_rgb[0] = 0, g.dev->override_rgb[1] = 255, g.dev->override_rgb[2] = 0;
+        ASSERT_EQ(DID_DrawCellArray(g.dev, &cell), 1) << c.what;
+        for (int col = 0; col < 4; col++)
+            for (int y : {2, 6})
+                EXPECT_EQ(g.dib.at(4 * col + 2, y), col % 2 ? c.set : c.clear)
+                    << c.what << " column " << col << " y=" << y;
     }
     RAS_Release(raster);
-    IMG_FreeColormap(cm);
 }
 
 } // namespace

@@ -148,6 +148,8 @@ TEST_F(DidRasterTest, TileArraysDrawTileByTileFromTheTop)
     image = img;
     for (QlTile &tile : tiles)
         tile.image = img;
+    DidNamedColor teal{"teal", 0, 128, 128};
+    tiles[4].foreground = &teal;   // bitonal tiles pass their set-cell colour
     t.tiles = tiles;
     t.tiles_held = 6;
     QL_TileArrayExtent(&t);
@@ -162,6 +164,7 @@ TEST_F(DidRasterTest, TileArraysDrawTileByTileFromTheTop)
         EXPECT_EQ(call.args[1], 10 + 16 * r) << k;
         EXPECT_EQ(call.args[2], 10 + 16 * col + 15) << k;   // last pixel of the tile
         EXPECT_EQ(call.args[3], 10 + 16 * r + 15) << k;
+        EXPECT_EQ(call.args[4], k == 4 ? 0x808000 : -1) << k;   // red, green << 8, blue << 16
         k++;
     }
     t.tiles = nullptr;
