@@ -28,3 +28,18 @@ int NI_NextObjectOfClass(NI_Handle owner, NI_Handle *cursor, uint32_t mask);
 int NI_GetSelectState(NI_Handle object, int *state);
 // 0 when the object is still linked in its owner's list, else 1.
 int NI_CheckObjectLinks(NI_Handle object);
+
+// The next sheet of a sheet's window, or the next record of a graphic object's
+// owner list; null at the end.
+int NI_GetNextSibling(NI_Handle h, NI_Handle *next);
+int NI_GetPreviousSibling(NI_Handle object, NI_Handle *previous);
+// The zoom width at which a visible sheet's raster shows one cell per device
+// pixel, as the drawing layer computes it; *zoom 1.0 and 1 when none.
+int NI_GetRasterZoom(NiWindow *window, float x, float y, float *zoom);
+// The catalogue's family names sorted by bytes, heap copies.
+int NI_ListFontFamilies(char ***names, int *count);
+int NI_FreeFontFamilies(char **names, int count);
+// The family's entry, else a new alias entry for the name.
+int NI_FindFontEntry(const char *family, FontCatalogEntry **entry);
+// Closes the running CGM import; 1 when none was open.
+int NI_CloseImport();

@@ -4,6 +4,7 @@
 // that another holder (selection, undo) still names stays alive until the
 // last reference goes.
 #include "ni_int.h"
+#include "rgn_funcs.h"
 #include "ql_object.h"
 #include "rgn.h"
 
@@ -318,6 +319,15 @@ static NiList<NiObject> *linked_list_of(void *owner)
     return nullptr;
 }
 
+// A hotspot's members are linked by their creators, not on insertion.
+static NiList<NiObject> *member_list_of(void *owner, NiObject *o)
+{
+    if (!owner || ni_kind(owner) != NI_KIND_HOTSPOT)
+        return nullptr;
+    NiList<NiObject> *l = &((NiHotspot *)owner)->members;
+    return ni_list_contains(*l, o) ? l : nullptr;
+}
+
 static QlBox union_box(const QlBox &a, const QlBox &b)
 {
     return {std::fmin(a.xmin, b.xmin), std::fmin(a.ymin, b.ymin), std::fmax(a.xmax, b.xmax),
@@ -397,10 +407,10 @@ void NI_RemoveObject(NiObject *o)
         }
         s->state |= NI_STATE_EXTENT_STALE;
         REFPOOL_Release(o->ref);
-    } else if (owner && ni_kind(owner) == NI_KIND_GROUP) {
-        NiGroup *g = (NiGroup *)owner;
+    } else if (NiList<NiObject> *l = linked_list_of(owner) ? linked_list_of(owner)
+                                                            : member_list_of(owner, o)) {
         NiObject *next = o->next, *prev = o->prev;
-        ni_list_unlink(g->own_objects, o);
+        ni_list_unlink(*l, o);
         o->next = next;
         o->prev = prev;
         REFPOOL_Release(o->ref);
