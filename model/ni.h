@@ -232,6 +232,21 @@ void NI_FreeUndoList(NiUndoList *l);
 void NI_FreeUndoStep(NiUndoList *l, NiUndoStep *s);
 // Groups the undo records of one executed command into one step; 0 done.
 int  NI_SetUndoGrouping(NiWindow *window, int on);
+// Records the object's state before a change: kind 1 created, 2 deleted,
+// 3 changed, 5 moved in its list; where 1 starts a step, 2 joins the newest.
+int  NI_RecordUndo(NiObject *object, uint32_t kind, int where);
+// Takes the newest step back; the corners get the world box it touched.
+int  NI_Undo(NiWindow *window, float corner1[2], float corner2[2], void (*hook)());
+int  NI_ClearUndo(NiWindow *window);
+int  NI_IsUndoEmpty(NiWindow *window);
+int  NI_IsRedoEmpty(NiWindow *window);
+// The objects the newest step created, changed or moved (null for deleted ones).
+int  NI_UndoObjects(NiWindow *window, NiObject ***array, int *count);
+int  NI_NewUndoStep(NiUndoList *list);
+int  NI_AddUndoRecord(NiUndoList *list, uint32_t kind, int where, NiObject *object);
+void NI_ClearUndoList(NiUndoList *list);
+int  NI_ApplyUndoStep(NiUndoStep *step, NiUndoList *redo, float corner1[2], float corner2[2],
+                      void (*hook)());
 
 // ---- Deleting handles ------------------------------------------------------------------------
 int  NI_DeleteObject(NI_Handle h);

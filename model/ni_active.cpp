@@ -82,9 +82,7 @@ NiObject *pick_in_group(NiGroup *g, const QlBox &pick, const DidMatrix &m, const
         QlBox *b = ni_object_box(objects[i]);
         if (!b || !boxes_meet(*b, pick))
             continue;
-        int tested = NI_HitTestObject(objects[i], &m, dev, sheet_box, 1, 0, nullptr);
-        // Without the object hit test the box decides.
-        if (tested != 0)
+        if (NI_HitTestObject(objects[i], &m, dev, sheet_box, 1, 0, nullptr))
             hit = objects[i];
     }
     free(objects);

@@ -108,6 +108,12 @@ int NI_CreateTileArray(NI_Handle owner, const QlTileArray *body, NiObject **out)
     return create(owner, NI_KIND_TILEARRAY, nullptr, true, body, out);
 }
 
+int NI_CreateBezier(NI_Handle owner, const QlBezier *body, NiObject **out)
+{
+    ni_ok();
+    return create(owner, NI_KIND_BEZIER, nullptr, true, body, out);
+}
+
 int NI_CreateSymbolInstance(NI_Handle owner, const QlSymbolInstance *body, NiObject **out)
 {
     ni_ok();

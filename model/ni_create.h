@@ -16,6 +16,7 @@ int NI_CreatePolygon(NI_Handle owner, const QlRegularPolygon *body, NiObject **o
 // After `after` in a sheet, at the end when it is null.
 int NI_CreateCellArray(NI_Handle owner, NiObject *after, const QlCellArray *body, NiObject **out);
 int NI_CreateTileArray(NI_Handle owner, const QlTileArray *body, NiObject **out);
+int NI_CreateBezier(NI_Handle owner, const QlBezier *body, NiObject **out);
 int NI_CreateSymbolInstance(NI_Handle owner, const QlSymbolInstance *body, NiObject **out);
 
 // Get...Body and GetCellArray/GetTileArray/GetPolymarker point into the

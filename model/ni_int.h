@@ -168,6 +168,9 @@ void     ni_free_group_props(NiGroupProps *p);
 void     ni_free_hotspot_props(NiHotspotProps *p);
 void    *ni_body_record(uint32_t kind, NiObjectBody *body);
 QlBox   *ni_object_box(NiObject *o);
+// The list an object belongs to by its owner: a group's own objects, a
+// hotspot's members or the sheet's objects; null without an owner.
+NiList<NiObject> *ni_owner_list(NiObject *o);
 int      ni_object_extent(NiObject *o, QlBox *box);        // the stored box; 1 when none
 int      ni_compute_object_box(NiObject *o, float scale);  // recompute by kind
 

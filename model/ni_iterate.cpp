@@ -76,9 +76,7 @@ int NI_GetSelectState(NI_Handle object, int *state)
     return 0;
 }
 
-// The list the object belongs to by its owner: a group's own objects, a
-// hotspot's members, or the sheet's objects.
-static NiList<NiObject> *owner_list(NiObject *o)
+NiList<NiObject> *ni_owner_list(NiObject *o)
 {
     if (!o->owner)
         return nullptr;
@@ -95,7 +93,7 @@ int NI_CheckObjectLinks(NI_Handle object)
     if (!object || !is_listed_kind(ni_kind(object)))
         return 1;
     NiObject *o = (NiObject *)object;
-    NiList<NiObject> *list = owner_list(o);
+    NiList<NiObject> *list = ni_owner_list(o);
     // A removed object keeps its old neighbour pointers, which may name freed
     // records: only the owner's list itself is walked.
     if (!list || !ni_list_contains(*list, o))

@@ -493,6 +493,7 @@ NiObject *NI_CopyObjectRecord(RefHandlePool *refs, BlockPool *pool, NiObject *sr
     src->twin = o;
     o->state = src->state;
     o->figure_mark = src->figure_mark;
+    o->point_marks = src->point_marks;
     o->flash_mode = src->flash_mode;
     bool ok = (!src->name || (o->name = NC_StrDup(src->name))) &&
               (!src->flash_color || (o->flash_color = NC_StrDup(src->flash_color)));

@@ -441,6 +441,8 @@ struct NiObject {
     char        *flash_color;        // owned
     uint32_t     figure_mark;        // 1 first primitive of a figure, 2 later one, 0 none
     uint32_t     flash_mode;         // 1 at creation; 3 uses the flash colour
+    uint32_t     point_marks;        // marks of defining points without a flag byte: bit i
+                                     // for point i; a Bezier's anchors share bit 0
     NiObjectBody body;
 };
 

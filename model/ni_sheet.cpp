@@ -332,8 +332,12 @@ int NI_FreeSheet(NiSheet *s)
     if (!is_sheet(s))
         return 1;
     NiWindow *w = s->window;
-    if (w && ni_list_contains(w->sheets, s))
+    if (w && ni_list_contains(w->sheets, s)) {
         ni_list_unlink(w->sheets, s);
+        // Undo records may name objects of the sheet: none may outlive it.
+        NI_ClearUndoList(&w->undo[0]);
+        NI_ClearUndoList(&w->undo[1]);
+    }
     s->view = nullptr;
     return NI_DestroySheet(s);
 }

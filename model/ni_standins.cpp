@@ -16,17 +16,3 @@ int NI_SetWindowShown(NiWindow *w, int flag)
 {
     return 1;
 }
-
-// Undo steps are not recorded yet, so there is nothing to group.
-int NI_SetUndoGrouping(NiWindow *window, int on)
-{
-    return 1;
-}
-
-// Object hit tests are not built yet: "not available" (-1), and the group
-// pick lets the object's box decide.
-int NI_HitTestObject(NiObject *, const DidMatrix *, const float *, const float *, int, int,
-                     void (*)())
-{
-    return -1;
-}

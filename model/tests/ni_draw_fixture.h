@@ -15,15 +15,7 @@ protected:
         DID_InitModule(nullptr, nullptr);
         ASSERT_EQ(DID_Init(&dev), 1);
         ASSERT_EQ(DID_RecordingOpen(dev, &rec), 1);
-        w = window();
-        NiWindowProps p{};
-        p.zoom_width = 10;
-        p.cx = p.cy = 0;
-        p.pixel_width = 200;
-        p.pixel_height = 100;
-        ASSERT_EQ(NI_PutWindowProperties(w, &p, NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER |
-                                                   NI_WIN_PIXEL_WIDTH | NI_WIN_PIXEL_HEIGHT),
-                  0);
+        w = viewed_window();
         s = sheet(w);
     }
     void TearDown() override

@@ -36,6 +36,20 @@ protected:
         return w;
     }
 
+    // A window of 200 x 100 pixels showing world x -5..5, y -2.5..2.5.
+    NiWindow *viewed_window()
+    {
+        NiWindow *w = window();
+        NiWindowProps p{};
+        p.zoom_width = 10;
+        p.pixel_width = 200;
+        p.pixel_height = 100;
+        EXPECT_EQ(NI_PutWindowProperties(w, &p, NI_WIN_ZOOM_WIDTH | NI_WIN_CENTER |
+                                                   NI_WIN_PIXEL_WIDTH | NI_WIN_PIXEL_HEIGHT),
+                  0);
+        return w;
+    }
+
     NiSheet *sheet(NiWindow *w, uint32_t type = NI_SHEET_BASE, const char *name = "s",
                    NiView *view = nullptr)
     {
