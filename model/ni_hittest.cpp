@@ -7,7 +7,7 @@
 #include "ni_select.h"
 #include "geo.h"
 #include "ql_object.h"
-#include "rgn_funcs.h"
+#include "rgn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,7 +262,7 @@ int NI_HitTestObject(NiObject *o, const DidMatrix *matrix, const float device_bo
             return 1;
         if (!is_filled || mode == NI_HIT_SEGMENT)
             return 0;
-        return region_hit(RGN_FromBezierObject(&r.body, matrix), p, true);
+        return region_hit(RGN_FromBezierObject(&r, matrix), p, true);
     }
     case NI_KIND_POLYMARKER: {
         QlPolymarker *r = o->body.marker;

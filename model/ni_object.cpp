@@ -4,7 +4,6 @@
 // that another holder (selection, undo) still names stays alive until the
 // last reference goes.
 #include "ni_int.h"
-#include "rgn_funcs.h"
 #include "ql_object.h"
 #include "rgn.h"
 

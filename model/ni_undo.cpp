@@ -4,7 +4,7 @@
 #include "ni_draw.h"
 #include "ni_int.h"
 #include "ni_select.h"
-#include "rgn_funcs.h"
+#include "rgn.h"
 
 #include <cmath>
 #include <cstddef>
@@ -333,7 +333,7 @@ int NI_ApplyUndoStep(NiUndoStep *step, NiUndoList *redo, float corner1[2], float
             NI_DestroyObjectBody(&o->body, o->kind);
             // The record is only as long as its kind needs.
             memcpy(&o->body, &copy, NI_ObjectRecordSize(o->kind) - offsetof(NiObject, body));
-            RGN_Free(o->region);
+            RGN_Free(static_cast<RegionObject *>(o->region));
             o->region = nullptr;
             unite(&box, &any, o);
             o->figure_mark = r->figure_mark;

@@ -4,7 +4,7 @@
 
 #include "ni_int.h"
 #include "ql_object.h"
-#include "rgn_funcs.h"
+#include "rgn.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -55,7 +55,7 @@ inline bool inside(const RegionObject *r, float x, float y)
     return in;
 }
 
-inline int hit_test(RegionObject *r, float x, float y, float w, float h)
+inline int hit_test(const RegionObject *r, float x, float y, float w, float h)
 {
     int l = (int)std::lround(x), t = (int)std::lround(y);
     int wi = (int)std::lround(std::fabs(w)), hi = (int)std::lround(std::fabs(h));
@@ -70,11 +70,10 @@ inline int hit_test(RegionObject *r, float x, float y, float w, float h)
     return corners ? 1 : 2;
 }
 
-// Fills the region table; cleared again by clear().
+// Fills the region table; emptied again by clear().
 inline void install()
 {
-    RegionFuncs &t = *RGN_Table();
-    t = RegionFuncs{};
+    RegionFuncs t{};
     t.from_polyline = [](const QlPolylineBody *b, const DidMatrix *m) {
         return of_points(b->points, b->count, m);
     };
@@ -91,11 +90,12 @@ inline void install()
     t.from_cell_array = [](const QlCellArray *c, const DidMatrix *m) { return of_box(c->box, m); };
     t.from_tile_array = [](const QlTileArray *c, const DidMatrix *m) { return of_box(c->box, m); };
     t.hit_test = hit_test;
+    RGN_SetFuncs(&t);
 }
 
 inline void clear()
 {
-    *RGN_Table() = RegionFuncs{};
+    RGN_SetFuncs(nullptr);
 }
 
 } // namespace rgn_soft
