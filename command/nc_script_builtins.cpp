@@ -16,6 +16,7 @@
 #include "nc_api.h"
 #include "nc_command.h"
 #include "nc_command_int.h"
+#include "nc_query.h"
 #include "nc_script.h"
 #include "nc_strings.h"
 #include "nc_view.h"
@@ -287,24 +288,6 @@ int load_script(NcScriptContext *ctx, const std::string &name)
     return NG_OK;
 }
 
-int query_count(NI_Handle window, int kind)
-{
-    int n = -1;
-    switch (kind) {
-    case 0:
-        if (NI_GetWindowCount(&n) != 0)
-            n = -1;
-        break;
-    case 1:
-        if (!NI_IsWindow(window) || NI_GetSheetCount(static_cast<NiWindow *>(window), &n) != 0)
-            n = -1;
-        break;
-    default:   // object counts come with the selection queries
-        break;
-    }
-    return n;
-}
-
 // The view box of a window: its centre and zoom width over its pixel shape.
 bool zoom_box(NI_Handle window, float box[4])
 {
@@ -473,8 +456,17 @@ int builtin(NcScriptContext *ctx, int id, int count, BasValue **args)
         answer(NG_OK);
         break;
     }
+    case ID_ZOOM_FACTOR: {
+        NI_Handle w = target_window(true);
+        float factor = 0;
+        if (!w || !NC_GetZoomFactor(w, &factor))
+            break;
+        BAS_SetSingle(arg(1), factor);
+        answer(NG_OK);
+        break;
+    }
     case ID_COUNT:
-        answer(query_count(target_window(false), BAS_GetInt(arg(1))));
+        answer(NC_QueryCount(target_window(false), BAS_GetInt(arg(1))));
         break;
     case ID_X: case ID_Y: {
         char buf[64];

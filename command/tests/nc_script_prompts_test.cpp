@@ -171,6 +171,7 @@ TEST_F(ScriptPrompt, QueryBuiltinsReadTheTargetWindow)
         sp.name = const_cast<char *>(name);
         NiSheet *sheet = nullptr;
         ASSERT_EQ(NI_CreateSheet(window, nullptr, &sp, &sheet), 0);
+        NI_SetTargetSheet(sheet);   // objects are counted on the target sheet: none
     }
     NC_SetListSeparator(",");
     EXPECT_EQ(Run("Dim w As Integer, h As Integer, f As Single, x As Single, y As Single\n"
@@ -181,8 +182,9 @@ TEST_F(ScriptPrompt, QueryBuiltinsReadTheTargetWindow)
                   "Print NG_QueryZoomBox(x, y, x2, y2); x; \",\"; y; \",\"; x2; \",\"; y2\n"
                   "Print NG_QueryTargetWindow(s); s; NG_QuerySheets(s, n); s; n\n"
                   "Print NG_QueryCount(NG_COUNT_SHEETS); NG_QueryCount(NG_COUNT_OBJECTS); "
-                  "NG_QueryCount(9); NG_BDR(1, 2, \"x\")"),
-              "0200" "0100\n040" "02\n010,5\n0-10,-5,30,15\n0viewer0front,back2\n2-1-15\n");
+                  "NG_QueryCount(9); NG_BDR(1, 2, \"x\")\n"
+                  "Print NG_QueryZoomFactor(f)"),
+              "0200" "0100\n040" "02\n010,5\n0-10,-5,30,15\n0viewer0front,back2\n20-15\n5\n");
 
     WsRecorder rec;
     Run("Print NG_PutPrompt(\"Pick a point\", NG_PROMPT_AREA); NG_PutPrompt(\"Done\")");
