@@ -7,3 +7,9 @@ NcMenuBar *NC_LoadMenubar(int kind, const char *file)
 {
     return nullptr;
 }
+
+// Undo steps of the editing layer are not recorded yet.
+int NC_RecordUndo(NI_Handle object, int kind, int phase)
+{
+    return 0;
+}

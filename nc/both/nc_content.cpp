@@ -6,12 +6,18 @@
 
 #include "nc.h"
 #include "nc_command.h"
+#include "nc_open.h"
+#include "nc_prompt.h"
 #include "nc_content.h"
 #include "nc_query.h"
+#include "nc_services.h"
 #include "nc_strings.h"
 #include "nc_view.h"
 #include "nc_ws.h"
 #include "ni.h"
+#include "ni_draw.h"
+#include "ni_iterate.h"
+#include "ni_select.h"
 
 namespace {
 
@@ -200,4 +206,67 @@ int NC_HasTargetContainer(NI_Handle window)
 {
     NI_Handle container = nullptr;
     return NC_GetTargetContainer(window, &container) && container ? 1 : 0;
+}
+
+int NC_GetObjectBoxWithMargin(NI_Handle object, int index, float low[2], float high[2],
+                              float margin, int *redraw)
+{
+    float lo[2], hi[2];
+    if (NI_GetWorldExtent(object, lo, hi) != 0)
+        return 0;
+    lo[0] -= margin, lo[1] -= margin, hi[0] += margin, hi[1] += margin;
+    if (index == 0) {
+        low[0] = lo[0], low[1] = lo[1], high[0] = hi[0], high[1] = hi[1];
+    } else {
+        NC_UnionBox(low, high, lo, hi);
+    }
+    if (NC_GetDisplayModifications() && redraw)
+        *redraw = 1;
+    return 1;
+}
+
+int NC_DeleteSheetObject(NI_Handle object)
+{
+    NiSheet *sheet = nullptr;
+    if (NI_GetOwnerSheet(object, &sheet) != 0 || !sheet)
+        return 0;
+    if (NcSheetRecord *r = NC_GetSheetRecord(sheet))
+        for (int i = 0; i < r->listedCount; ++i)
+            if (r->listedObjects[i] == object)
+                r->listedObjects[i] = nullptr;
+    NI_DeleteObject(object);
+    return 1;
+}
+
+// A negative count deletes without unselecting first. The deletions form one
+// undo step and one redraw of their boxes.
+int NC_DeleteObjectList(NI_Handle window, int count, const NI_Handle *objects, int phase)
+{
+    if (!NC_GetWindowData(window))
+        return 0;
+    float margin = 0;
+    NC_DeviceToSheetLength(window, 1, &margin, 6);
+    int n = count < 0 ? -count : count, deleted = 0, redraw = 0;
+    float low[2] = {0, 0}, high[2] = {0, 0};
+    NiSheet *sheet = nullptr;
+    for (int i = 0; objects && i < n; ++i) {
+        NI_Handle o = objects[i];
+        if (!o)
+            continue;
+        if (!sheet)
+            NI_GetOwnerSheet(o, &sheet);
+        if (count > 0)
+            NI_UnselectObject(o);
+        NC_GetObjectBoxWithMargin(o, deleted, low, high, margin, &redraw);
+        NC_RecordUndo(o, 2, deleted == 0 ? phase : 2);
+        NC_DeleteSheetObject(o);
+        ++deleted;
+    }
+    if (redraw)
+        NC_InvalidateWindow(window, 1, low, high, 0);
+    else
+        NC_UpdateScrollBars(window, 1, 1);
+    if (sheet)
+        NC_NotifyObjectChange(sheet, 0x4000);
+    return 1;
 }

@@ -39,6 +39,16 @@ void NC_RoundToDigits(float *value, int digits);   // significant digits
 int  NC_UpdateWindowTitle(NI_Handle window);
 int  NC_HasTargetContainer(NI_Handle window);
 
+// The object's world box grown by margin: index 0 starts the box, others
+// join it; *redraw is set when modifications are displayed.
+int  NC_GetObjectBoxWithMargin(NI_Handle object, int index, float low[2], float high[2],
+                               float margin, int *redraw);
+// Deletes the object from its sheet and from the sheet's listed objects.
+int  NC_DeleteSheetObject(NI_Handle object);
+// Deletes |count| objects (null entries skipped) as one undo step, unselecting
+// them first when count is positive, and redraws their boxes once.
+int  NC_DeleteObjectList(NI_Handle window, int count, const NI_Handle *objects, int phase);
+
 // Window settings and actions.
 int  NC_RotateWindow(NI_Handle window, float degrees);     // 1 when every object turned
 int  NC_RotateSheetExtent(NI_Handle sheet, const float centre[2], float radians);

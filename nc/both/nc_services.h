@@ -18,6 +18,9 @@ struct NiWindow;
 int NI_SetWindowShown(NiWindow *window, int flag);
 
 // Editing layer.
+// Records an undo step for the object before it changes (kind 2 deletion, 3
+// change); phase 1 opens a step, 2 adds to the open one.
+int        NC_RecordUndo(NI_Handle object, int kind, int phase);
 int        NC_InitPromptState(NI_Handle window);          // 1 reset
 void       NC_ReleasePromptFeedback(NI_Handle window);
 NcMenuBar *NC_LoadMenubar(int kind, const char *file);    // parsed menubar or null

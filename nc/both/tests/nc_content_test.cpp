@@ -15,6 +15,7 @@
 #include "ni_int.h"
 #include "nc_window_fixture.h"
 #include "../../../did/draw/tests/did_recording.h"
+#include "../../../winsys/tests/ws_recorder.h"
 
 namespace {
 
@@ -177,6 +178,32 @@ TEST_F(Content, DoubleClickEndsAnEntry)
     EXPECT_EQ(NC_LastPointsCoincide(window, close, 3), 1);
     EXPECT_EQ(NC_LastPointsCoincide(window, apart, 3), 0);
     EXPECT_EQ(NC_LastPointsCoincide(window, close, 1), 0);
+}
+
+TEST_F(Content, DeletingAListRedrawsItsBoxesOnce)
+{
+    NiSheet *s = Sheet("s");
+    NiWindowProps p{};
+    p.zoom_width = 400;   // one world unit per pixel
+    NI_PutWindowProperties(window, &p, NI_WIN_ZOOM_WIDTH);
+    NiObject *a = Line(s, 0, 0, 10, 0), *b = Line(s, 20, 5, 30, 5), *kept = Line(s, 50, 50, 60, 60);
+
+    float low[2] = {9, 9}, high[2] = {9, 9};
+    int redraw = 0;
+    ASSERT_EQ(NC_GetObjectBoxWithMargin(a, 0, low, high, 1, &redraw), 1);
+    ASSERT_EQ(NC_GetObjectBoxWithMargin(b, 1, low, high, 1, &redraw), 1);
+    EXPECT_EQ(low[0], -1);
+    EXPECT_EQ(high[0], 31);
+    EXPECT_EQ(high[1], 6);
+    EXPECT_EQ(redraw, 1);
+
+    WsRecorder ws;
+    NI_Handle list[] = {a, nullptr, b};
+    ASSERT_EQ(NC_DeleteObjectList(window, -3, list, 1), 1);
+    EXPECT_EQ(s->objects.first, kept);
+    EXPECT_EQ(s->objects.last, kept);
+    ASSERT_EQ(ws.Count(52), 1) << "one invalidation for the list";
+    EXPECT_EQ(NC_DeleteObjectList(nullptr, 1, list, 1), 0);
 }
 
 TEST_F(Content, RotatingAWindowTurnsItsDrawing)
