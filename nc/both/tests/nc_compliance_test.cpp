@@ -6,13 +6,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "nc.h"
 #include "ni.h"
+#include "ni_cgmfile.h"
 #include "ni_group.h"
 #include "ql_extension.h"
+#include "vt_corpus.h"
 
 namespace {
 
@@ -253,6 +256,69 @@ TEST_F(Compliance, TypeOwnedExtensionsComeAndGo)
     ASSERT_EQ(NC_ResolveAllGroupExtensions(NC_EXT_REMOVE), 1);
     EXPECT_FALSE(has(g, "@NG_hover"));
     EXPECT_TRUE(has(other, "@NG_clash")) << "its own extension, not its type's";
+}
+
+// Group types of the public profiles, as their object models name them: each
+// type with its text attributes.
+struct TypeDef {
+    const char *type;
+    std::vector<const char *> attributes;
+};
+const std::vector<TypeDef> webcgm_types = {
+    {"layer", {"layername", "layerdescription"}},
+    {"grobject", {"name", "screentip", "linkuri"}},
+    {"para", {"name", "screentip", "linkuri", "content"}},
+    {"subpara", {"name", "screentip", "linkuri", "content"}},
+};
+const std::vector<TypeDef> ata_types = {
+    {"grobject", {"name", "screentip", "refloc"}},
+    {"para", {"name", "screentip", "refloc", "content"}},
+    {"subpara", {"name", "screentip", "refloc", "content"}},
+};
+
+TEST_F(Compliance, CorpusFilesAgainstTheirProfiles)
+{
+    const std::string corpus = VT_SOURCE_DIR "/../shared/corpus/";
+    std::vector<std::string> all;
+    vt_corpus_list_files(corpus, all);
+    if (all.empty())
+        GTEST_SKIP() << "no corpus at " << corpus;
+    const char *icn = "mihailcosmin-CGM/ICN-AFGA08298XX-A-252001-A-D1131-00007-A-01-1.cgm";
+    struct Row {
+        const char *file;
+        const std::vector<TypeDef> *types;   // null: a profile without group types
+        int undefined_types;
+    } rows[] = {
+        {"apache-tika/plotutils-bin-cgm-v3.cgm", &webcgm_types, 0},
+        {"jcgm-core/utf16-japanese-v10.cgm", &webcgm_types, 0},
+        {"jcgm-core/utf8-chinese-v10.cgm", &webcgm_types, 0},
+        {"jcgm-core/allelm01.cgm", &ata_types, 0},
+        {icn, &ata_types, 0},          // four grobjects, each with its name
+        {icn, &webcgm_types, 0},
+        {icn, nullptr, 4},             // MIL-D-28003 defines no structures
+        {"mihailcosmin-CGM/techdraw_clearText.cgm", nullptr, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.file);
+        NiSheet *drawing = nullptr;
+        ASSERT_EQ(NI_CreateSheet(window, nullptr, &Props(r.file), &drawing), 0);
+        ASSERT_EQ(NI_LoadCgm((corpus + r.file).c_str(), drawing, nullptr, nullptr), 0);
+        NiSheet *defs = NewSheet("profile");
+        for (const TypeDef &t : r.types ? *r.types : std::vector<TypeDef>{}) {
+            NiGroup *g = Group(defs, t.type, t.type);
+            for (const char *a : t.attributes)
+                Extension(g, a, "text");
+        }
+        NI_SetSheetDefaultProfile(drawing, defs);
+        ASSERT_EQ(NC_OpenComplianceLog(), 1);
+        NC_CheckWindowCompliance(window);
+        ASSERT_EQ(NC_CloseComplianceLog(), 1);
+        std::string log = Log();
+        EXPECT_EQ(Entries(log, "Group Type is not defined in opened profile"), r.undefined_types);
+        EXPECT_EQ(NC_GetComplianceViolations(), r.undefined_types) << log;
+        NI_FreeSheet(drawing);
+        NI_DestroySheet(defs);
+    }
 }
 
 } // namespace
