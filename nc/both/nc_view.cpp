@@ -15,6 +15,7 @@
 #include "nc_ws.h"
 #include "ni.h"
 #include "ni_group.h"
+#include "ni_iterate.h"
 
 namespace {
 
@@ -207,6 +208,15 @@ int NC_SetDisplayWidth(NI_Handle window, float *width, int clamp)
     props.zoom_width = *width;
     if (NI_PutWindowProperties(win(window), &props, NI_WIN_ZOOM_WIDTH) != 0)
         return 0;
+    // A raster shown below one cell per pixel widens the view to its own scale.
+    float w, cx, cy, zoom = 1.0f;
+    if (read_view(window, &w, &cx, &cy) && NI_GetRasterZoom(win(window), cx, cy, &zoom) == 0 &&
+        zoom > 0.0f && zoom < 1.0f) {
+        *width /= zoom;
+        props.zoom_width = *width;
+        if (NI_PutWindowProperties(win(window), &props, NI_WIN_ZOOM_WIDTH) != 0)
+            return 0;
+    }
     NC_UpdateViewBox(window);
     return 1;
 }
