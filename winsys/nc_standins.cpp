@@ -14,13 +14,8 @@ int NC_InitCursors()
     return 0;
 }
 
-// Redline locks and cursors of the window-system layer are not there yet.
+// Cursors of the window-system layer are not there yet.
 #include "nc_services.h"
-
-int NC_HasRedlineLock(NI_Handle window)
-{
-    return 0;
-}
 
 void NC_FreeCursors()
 {

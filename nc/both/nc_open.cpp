@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
 
 #include "nc.h"
 #include "nc_open.h"
+#include "nc_redline.h"
 #include "nc_page.h"
 #include "nc_view.h"
 #include "nc_ws.h"
@@ -557,9 +559,16 @@ int NC_OpenCgm(NI_Handle window, const char *path, const char *sheetName, const 
             return 0;
         when = st.st_mtime;
     }
-    if (record && (record->windowKind == 3 || record->windowKind == 6) && redlineMode != 2 &&
-        path && NC_FindRedlineFiles(window, path))
-        fit = 0;
+    // The sequence is renewed in every mode, so a new redline sheet never takes a used name.
+    int redlineCount = 0;
+    char **redlinePaths = nullptr;
+    std::unique_ptr<char *, void (*)(char **)> redlineOwner(nullptr, NC_FreeRedlinePaths);
+    if (record && (record->windowKind == 3 || record->windowKind == 6) && path) {
+        NC_FindRedlineFiles(window, path, &redlineCount, &redlinePaths);
+        redlineOwner.reset(redlinePaths);
+        if (redlineCount > 0 && redlineMode != 2)
+            fit = 0;
+    }
     if (record && fit == 1 && !readOnly && record->windowKind == 4 && !record->coreWindow &&
         (NC_GetProfileKind() == 3 || NC_GetProfileKind() == 1))
         fit = 0;
@@ -664,7 +673,7 @@ int NC_OpenCgm(NI_Handle window, const char *path, const char *sheetName, const 
                 static_cast<NiSheet *>(sheet)->state |= NI_STATE_SAVE_PENDING;
         }
         if (record && (record->windowKind == 3 || record->windowKind == 6) && path)
-            NC_OpenForRedlining(window, path, redlineMode, fit);
+            NC_OpenForRedlining(window, path, redlineMode, redlineCount, redlinePaths, fit, 1);
     }
     if (out_sheet)
         *out_sheet = sheet;

@@ -36,10 +36,8 @@ int NC_RedisplaySheetsFrom(NI_Handle window, NI_Handle sheet);
 int NC_ClearSheetFile(NI_Handle sheet);
 int NC_NotifyObjectChange(NI_Handle handle, unsigned eventMask);
 
-// Redline files of a document (later parts of the core).
+// Redline files of a document (nc_redline.h).
 int NC_HasUnsavedRedlines(NI_Handle window);
-int NC_FindRedlineFiles(NI_Handle window, const char *path);
-int NC_OpenForRedlining(NI_Handle window, const char *path, int redlineMode, int fit);
 int NC_ReleaseRedlineLock(NI_Handle window);
 int NC_SaveSheet(NI_Handle sheet, int emptyGroupMode);
 int NC_EraseUsertip(NI_Handle window);

@@ -13,6 +13,7 @@
 
 #include "nc.h"
 #include "nc_open.h"
+#include "nc_redline.h"
 #include "nc_options.h"
 #include "nc_raster.h"
 #include "nc_view.h"
@@ -279,7 +280,7 @@ int NC_OpenRasterFile(NI_Handle window, const char *path, const char *name, int 
         record->openCount++;
         snprintf(record->documentPath, sizeof record->documentPath, "%s", path);
         if (record->windowKind == 3 || record->windowKind == 6)
-            NC_OpenForRedlining(window, path, redlineMode, fit);
+            NC_OpenForRedlining(window, path, redlineMode, 0, nullptr, fit, 1);
         // The sheet is saved as a CGM under a new name.
         NI_SetSavePending(sheet, 1);
         NC_ClearSheetFile(sheet);
