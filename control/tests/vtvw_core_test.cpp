@@ -17,6 +17,7 @@
 #include "nc_command.h"
 #include "nc_script.h"
 #include "ni.h"
+#include "ni_int.h"
 
 namespace {
 
@@ -95,9 +96,16 @@ protected:
     {
         NC_SetTargetWindow(c->m_coreWindow);
         ASSERT_EQ(NC_ExecuteCommand(NC_GetCommandInterp(), ("openfile -file " + path).c_str()), 1);
-        int sheets = 0;
-        NI_GetSheetCount(static_cast<NiWindow *>(c->m_coreWindow), &sheets);
-        ASSERT_EQ(sheets, 1);
+        ASSERT_EQ(DrawingAndRedlineSheets(c), "1 2");
+    }
+    // Types of the window's sheets: the control's window redlines, so an opened
+    // drawing comes with its new redline sheet.
+    static std::string DrawingAndRedlineSheets(CVectoview *c)
+    {
+        std::string types;
+        for (NiSheet *s = static_cast<NiWindow *>(c->m_coreWindow)->sheets.first; s; s = s->next)
+            types += std::string(types.empty() ? "" : " ") + std::to_string(s->props.type);
+        return types;
     }
     static float ZoomWidth(CVectoview *c)
     {
@@ -311,9 +319,7 @@ TEST_F(RealCore, NgCommandHandsAnOpenfileNameOverTheWindowRecord)
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(std::string(record->openFilePath), path);
     EXPECT_EQ(record->apiCommand, 0);   // set only while the command runs
-    int sheets = 0;
-    NI_GetSheetCount(static_cast<NiWindow *>(c->m_coreWindow), &sheets);
-    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(DrawingAndRedlineSheets(c), "1 2");
     Free(c);
 }
 
