@@ -10,3 +10,9 @@ int NC_GetTargetObjects(NI_Handle, int, NI_Handle **objects)
         *objects = nullptr;
     return 0;
 }
+
+// Selection belongs to the editing layer: nothing to unselect yet.
+int NC_UnselectAll(NI_Handle)
+{
+    return 0;
+}

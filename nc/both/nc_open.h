@@ -50,3 +50,5 @@ int NC_CloseSheetByName(NI_Handle window, const char *name, int force);
 int NC_CloseSheets(NI_Handle window, int all, int force);
 int NC_ColorSheets(NI_Handle window, const char *colourName, const char *const *names);
 int NC_RedisplayRedlineSheets(NI_Handle window);
+// The creation record of a redline group (user, date, comment); heap text.
+int NC_CreateRedlineObject(NI_Handle window, const char *comment, char **record);

@@ -143,6 +143,7 @@ int       NC_GetGroupViewContext(NI_Handle group, float corner1[2], float corner
 NI_Handle NC_GetSheetTargetGroup(NI_Handle sheet);
 int       NC_SheetHasTargetGroup(NI_Handle sheet);   // 1 when a group is open for editing
 int       NC_GetTargetObjects(NI_Handle window, int mode, NI_Handle **objects);   // count
+int       NC_UnselectAll(NI_Handle window);
 int       NC_TransformView(NI_Handle window, const char *viewName, int dialog, const float *scale,
                            const float *xOffset, const float *yOffset);
 int       NC_TransformSheets(NI_Handle window, const char *sheetName, int dialog,
