@@ -17,6 +17,11 @@ struct NcSheetRecord;
 int NC_ExecuteCommand(BshInterpreter *interp, const char *text);
 int NC_ExecuteCommandLine(NI_Handle window, const char *text);
 int NC_ExecuteIfNoDialog(NI_Handle window, const char *text);
+// A command that a document carries (a group's action): one command that
+// views or navigates runs as NC_ExecuteIfNoDialog; anything else is refused
+// with a message unless the host allowed document commands.
+int NC_ExecuteDocumentAction(NI_Handle window, const char *text);
+void NC_AllowDocumentCommands(int allow);
 // Runs a command file line by line as a trusted source; 1 when it could be read.
 // While it runs, the window system handles pending events every 50 ms; when it
 // answers that the user asked to stop (Escape, closing a window), the running

@@ -5,7 +5,9 @@
 // is 1 while a command runs and is restored afterwards, also when nested.
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "cfg.h"
 #include "nc.h"
@@ -407,4 +409,53 @@ int NC_ExecuteCommandFile(const char *path)
     if (--cmd_state.fileDepth == 0)
         cmd_state.fileStopped = 0;
     return 1;
+}
+
+namespace {
+
+int document_commands_allowed = 0;
+
+// Commands that only view or navigate what is loaded.
+bool views_only(const char *word)
+{
+    static const char *const allowed[] = {
+        "zoom",      "pan",      "highlight", "highlighthotspot", "unhighlighthotspot",
+        "changegroup", "showsheet", "hidesheet", "executelink", "magnify", "boxvis",
+    };
+    for (const char *a : allowed)
+        if (!strcmp(word, a))
+            return true;
+    return strncmp(word, "query", 5) == 0;
+}
+
+} // namespace
+
+void NC_AllowDocumentCommands(int allow)
+{
+    document_commands_allowed = allow ? 1 : 0;
+}
+
+int NC_ExecuteDocumentAction(NI_Handle window, const char *text)
+{
+    if (!text)
+        return 0;
+    if (document_commands_allowed)
+        return NC_ExecuteIfNoDialog(window, text);
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    size_t n = strcspn(p, " \t\r\n;[\"$%");
+    std::string word(p, n);
+    for (char &c : word)
+        c = char(tolower((unsigned char)c));
+    if (strpbrk(text, ";\n\r[") || !views_only(word.c_str())) {
+        char message[NC_TEXT_MAX + 80];
+        snprintf(message, sizeof message,
+                 "The command %.64s of this document was not run: documents may only view and "
+                 "navigate.",
+                 word.empty() ? "(none)" : word.c_str());
+        NC_WsMessageBox(window, message, "Document Action", 2);
+        return 0;
+    }
+    return NC_ExecuteIfNoDialog(window, text);
 }

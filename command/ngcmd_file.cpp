@@ -1,8 +1,8 @@
 // The file commands. openfile resolves a name against the window directory,
 // fetches it through the remote-file service, opens it as sheets of the
 // target window and follows the text after '#'; in the control it may hand
-// the name to the container instead. Raster images, zip archives, the open
-// dialog and WebCGM fragments are not available yet and answer 0; a file
+// the name to the container instead. Raster images, zip archives and the
+// open dialog are not available yet and answer 0; a file
 // that cannot be opened gets a message that says why.
 #include "ngcmd_file.h"
 
@@ -17,6 +17,7 @@
 #include "bsh.h"
 #include "nc.h"
 #include "nc_command.h"
+#include "nc_link.h"
 #include "nc_open.h"
 #include "nc_options.h"
 #include "nc_raster.h"
@@ -688,14 +689,11 @@ int NGCMD_OpenFileCommand(BshInterpreter *interp, int count, char **words)
     }
 
     if (ok && !tail.empty()) {
-        int profile = NC_GetProfileKind();
-        if (profile == 3 || profile == 1) {
-            not_available("NGCMD_OpenFileCommand", "openfile with a WebCGM fragment");
-        } else if (interp) {
+        if (interp) {
             // Text from a file name never starts a program.
             int external = interp->externalAllowed;
             interp->externalAllowed = 0;
-            NC_ExecuteCommand(interp, tail.c_str());
+            NC_FollowFragment(window, tail.c_str());
             interp->externalAllowed = external;
         }
     }

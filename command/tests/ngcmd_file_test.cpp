@@ -522,8 +522,9 @@ TEST_F(FileCommand, RedlineWindowsKeepTheRemoteDocument)
     EXPECT_STREQ(NC_GetRemoteDocument()->url, path.c_str());
 }
 
-// The text after '#' runs as a command line once the file is open, and never
-// as a program, even when the caller may start programs.
+// The text after '#' is followed once the file is open: a command that only
+// views, never one that writes or starts a program, even when the caller may
+// start programs; with a WebCGM profile it addresses pictures and objects.
 // A name that holds '#' is a file when the whole name is one; only otherwise
 // is the text after '#' a fragment.
 TEST_F(FileCommand, HashInAFileNameIsPartOfTheName)
@@ -532,12 +533,12 @@ TEST_F(FileCommand, HashInAFileNameIsPartOfTheName)
     Write(hashed, kDrawing, sizeof kDrawing);
     struct Case {
         std::string name, document;
-        const char *printed;
+        int         refused;   // the fragment's command was refused
     } cases[] = {
-        {hashed, hashed, nullptr},
-        {"sheet#2.cgm", hashed, nullptr},   // relative to the window directory
-        {hashed + "#echo fragment", hashed, "fragment"},
-        {path + "#echo after", path, "after"},
+        {hashed, hashed, 0},
+        {"sheet#2.cgm", hashed, 0},   // relative to the window directory
+        {hashed + "#echo fragment", hashed, 1},
+        {path + "#echo after", path, 1},
     };
     snprintf(record->windowDirectory, sizeof record->windowDirectory, "%s", dir.c_str());
     NC_SetProfileKind(4);
@@ -545,41 +546,38 @@ TEST_F(FileCommand, HashInAFileNameIsPartOfTheName)
         SCOPED_TRACE(c.name);
         NC_CloseSheets(window, 1, 1);
         WsRecorder ws;
-        testing::internal::CaptureStdout();
         EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f \"" + c.name + "\"").c_str()), 1);
-        std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(Sheets(window), 1);
         EXPECT_EQ(std::string(record->documentPath), c.document);
-        if (c.printed)
-            EXPECT_NE(out.find(c.printed), std::string::npos) << out;
-        EXPECT_EQ(ws.Count(150), 0);
+        EXPECT_EQ(ws.Count(150), c.refused);
     }
 }
 
-TEST_F(FileCommand, FragmentRunsAsACommandLine)
+TEST_F(FileCommand, FragmentRunsOnlyCommandsThatView)
 {
     WsRecorder ws;
     const std::string ran = dir + "/ran";
     struct Case {
         int         profile;
         std::string fragment;
-        const char *printed;
+        int         refused;
     } cases[] = {
-        {4, "echo opened", "opened"},
-        {0, "touch " + ran, nullptr},
-        {3, "pictid(p)", "WebCGM fragment"},
+        {4, "echo opened", 1},
+        {0, "touch " + ran, 1},
+        {4, "zoom -in", 0},
+        {3, "pictid(p)", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fragment);
         NC_SetProfileKind(c.profile);
         bsh->externalAllowed = 1;
+        int before = ws.Count(150);
         testing::internal::CaptureStdout();
         EXPECT_EQ(NC_ExecuteCommand(bsh, ("openfile -f \"" + path + "#" + c.fragment + "\"").c_str()),
                   1);
         std::string out = testing::internal::GetCapturedStdout();
-        if (c.printed) {
-            EXPECT_NE(out.find(c.printed), std::string::npos) << out;
-        }
+        EXPECT_EQ(out.find("not available"), std::string::npos) << out;
+        EXPECT_EQ(ws.Count(150) - before, c.refused);
         EXPECT_EQ(access(ran.c_str(), F_OK), -1) << "no program ran";
         EXPECT_EQ(bsh->externalAllowed, 1);
         EXPECT_EQ(std::string(record->documentPath), path);

@@ -6,17 +6,6 @@
 #include "nc_int.h"
 #include "nc_services.h"
 
-// Groups have no sensitive-group index yet: nothing is renewed.
-int NC_UpdateSensitiveGroup(DidDevice *device, NiGroup *group, int mode)
-{
-    return 0;
-}
-
-int NC_RebuildSensitiveGroups(NI_Handle window)
-{
-    return 0;
-}
-
 int NC_PanelDispatchEvent(NI_Handle window, NI_Handle object, unsigned bits, int argument,
                           const char *text)
 {
