@@ -11,6 +11,7 @@
 #include "didw_registry.h"
 #include "fnt_catalog.h"
 #include "nc.h"
+#include "nc_link.h"
 #include "nc_command.h"
 #include "nc_open.h"
 #include "nc_options.h"
@@ -128,6 +129,11 @@ int core_execute(const char *command)
     if (!interp || !command)
         return 0;
     return NC_ExecuteCommand(interp, command);
+}
+
+int core_follow_fragment(NI_Handle window, const char *fragment)
+{
+    return NC_FollowFragment(window, fragment);
 }
 
 int core_has_app_record(NI_Handle window)
@@ -348,4 +354,5 @@ const VtvwCoreOps vtvw_core_ops = {
     .show_about            = core_show_about,
     .is_win9x              = core_is_win9x,
     .set_active_host       = core_set_active_host,
+    .follow_fragment       = core_follow_fragment,
 };

@@ -62,6 +62,9 @@ struct VtvwCoreOps {
     int       (*show_about)(HWND native, void *request);
     int       (*is_win9x)();                                 // the platform is 95, 98 or Me
     void      (*set_active_host)(NI_Handle window);          // the window hosting pointer activity
+    // The text after '#' of a loaded file: an address of pictures and objects,
+    // or a command that only views.
+    int       (*follow_fragment)(NI_Handle window, const char *fragment);
 };
 
 extern const VtvwCoreOps vtvw_core_ops;   // the table the module uses by default

@@ -771,10 +771,10 @@ LRESULT CVectoview::OnDownloadDone(WPARAM, LPARAM lParam)
         container->Release();
     }
 
-    // WebCGM fragments are followed once the core can activate links.
+    // The fragment addresses pictures and objects of the loaded drawing.
     if (m_fragmentCommand) {
         NC_SetTargetWindow(m_coreWindow);
-        vtvw_state.core->execute(m_fragmentCommand);
+        vtvw_state.core->follow_fragment(m_coreWindow, m_fragmentCommand);
     }
     if (downloaded) {
         FireViewChange();

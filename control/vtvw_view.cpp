@@ -116,7 +116,7 @@ int CVectoview::OnDraw(HDC dc, const RECT &bounds)
                 NC_SetTargetWindow(window);
                 core->execute(v->m_loadCommand.c_str());
                 if (v->m_fragmentCommand)
-                    core->execute(v->m_fragmentCommand);
+                    core->follow_fragment(window, v->m_fragmentCommand);
                 loaded = true;
                 break;
             }

@@ -176,6 +176,11 @@ inline const VtvwCoreOps fake_ops = {
     .show_about = [](HWND, void *) { fake_log("about"); return 1; },
     .is_win9x = []() { return fake.win9x; },
     .set_active_host = [](NI_Handle) {},
+    .follow_fragment =
+        [](NI_Handle, const char *text) {
+            fake_log("fragment %s", text);
+            return 1;
+        },
 };
 
 // What a metafile recorded of the copy to the target.

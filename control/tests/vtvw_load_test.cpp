@@ -332,9 +332,9 @@ TEST_F(Loading, LocalFileOpensThroughTheWindowRecord)
     EXPECT_EQ(opened[0].path, dir + "/a.cgm");
     EXPECT_EQ(opened[0].bytes, kDrawing);
     EXPECT_EQ(c->m_sourceKind, 1);
-    // The core's wake-up completes a local load: the command after '#' runs.
+    // The core's wake-up completes a local load: the text after '#' is followed.
     SendMessageW(c->m_hWnd, WM_USER + 1, 0, 0);
-    EXPECT_TRUE(fake_called("execute zoom -in"));
+    EXPECT_TRUE(fake_called("fragment zoom -in"));
     EXPECT_EQ(Progress(-1), 1);
     EXPECT_EQ(c->m_readyState, 4);
     Free(c);
@@ -398,7 +398,7 @@ TEST_F(Loading, DownloadsGoThroughTheirStatesAndLeaveNoTemporaryFile)
             EXPECT_TRUE(opened.empty());
         }
         if (k.afterwards) {
-            EXPECT_TRUE(fake_called(std::string("execute ") + k.afterwards));
+            EXPECT_TRUE(fake_called(std::string("fragment ") + k.afterwards));
         }
         Free(c);
     }

@@ -111,7 +111,7 @@ TEST_F(ContainerDraw, EmptyWindowIsFilledForTheDrawingAndEmptiedAfter)
     draw_into_metafile(c, RECTL{0, 0, 30, 30});
     ASSERT_GE(fake.calls.size(), 3u);
     EXPECT_EQ(fake.calls[0], "execute openfile -double ");
-    EXPECT_EQ(fake.calls[1], "execute zoom -in");
+    EXPECT_EQ(fake.calls[1], "fragment zoom -in");
     EXPECT_EQ(fake.calls.back(), "close sheets " + std::to_string(id));
     EXPECT_EQ(c->m_printRun, 1);
     // A window filled only for drawing is not closed at release.
