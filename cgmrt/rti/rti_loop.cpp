@@ -333,6 +333,7 @@ int RTIP_ParseElements(int file, uint32_t skip, uint32_t user)
 {
     rti_state.current = file;
     CgmInputContext *c = rtip_cur();
+    bool in_defaults = false;   // clear-text defaults are read element by element here
     for (;;) {
         CgmDispatchRecord r;
         if (read_element_header(c, &r)) {
@@ -354,11 +355,16 @@ int RTIP_ParseElements(int file, uint32_t skip, uint32_t user)
             RTIP_NoteFault();
             return 1;
         }
-        // a picture starts with the modes of the defaults, whatever the last picture set
-        if (index == CGM_BEGPIC)
+        // a picture starts with the modes of the defaults, whatever the last picture set;
+        // one inside the defaults is only an element of them, as in binary
+        if (index == CGM_BEGPIC && !in_defaults)
             RTIP_RestorePictureDefaults(c);
         else if (index == CGM_ENDMFDEFAULTS)
             RTIP_KeepPictureDefaults(c);
+        if (index == CGM_BEGMFDEFAULTS)
+            in_defaults = c->encoding == RTI_ENC_TEXT;
+        else if (index == CGM_ENDMFDEFAULTS)
+            in_defaults = false;
         if (rc)
             return 1;
         if (c->close_pending)

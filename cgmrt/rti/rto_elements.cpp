@@ -740,7 +740,10 @@ void after_element(CgmOutputSlot *s, uint32_t element, const void *rec)
     case CGM_LINEWIDTHMODE:  set_mode(&s->line_width_mode, arg<int32_t>(rec)); break;
     case CGM_MARKERSIZEMODE: set_mode(&s->marker_size_mode, arg<int32_t>(rec)); break;
     case CGM_EDGEWIDTHMODE:  set_mode(&s->edge_width_mode, arg<int32_t>(rec)); break;
-    case CGM_BEGPIC:         RTOP_RestorePictureDefaults(s); break;
+    case CGM_BEGPIC:   // one inside the defaults is only an element of them
+        if (!s->collecting && !s->text_defaults)
+            RTOP_RestorePictureDefaults(s);
+        break;
     case CGM_MFDESC:
         if (s->record_style == 0) {
             // the data-record style a reader takes from this description
@@ -846,8 +849,12 @@ int RTO_BeginMetafileDefaults()
     CgmOutputSlot *s = rto_cur();
     if (!s)
         return RTO_Fail(RTO_E_NOT_OPEN);
-    if (s->encoding == RTO_ENC_TEXT)
-        return write_element(CGM_BEGMFDEFAULTS, nullptr);
+    if (s->encoding == RTO_ENC_TEXT) {
+        if (write_element(CGM_BEGMFDEFAULTS, nullptr))
+            return NcLastError;
+        s->text_defaults = 1;
+        return 0;
+    }
     if (s->collecting)
         return RTO_Fail(RTO_E_RANGE);   // no defaults inside the defaults
     s->collecting = 1;
@@ -863,6 +870,7 @@ int RTO_EndMetafileDefaults()
     if (s->encoding == RTO_ENC_TEXT) {
         if (write_element(CGM_ENDMFDEFAULTS, nullptr))
             return NcLastError;
+        s->text_defaults = 0;
         RTOP_KeepPictureDefaults(s);
         return 0;
     }

@@ -26,6 +26,7 @@ struct CgmOutputSlot {
     int32_t  real_prec, real_decimals;
     int32_t  vdc_real_prec, vdc_real_decimals;
     int32_t  collecting;             // binary metafile defaults go to the collection
+    int32_t  text_defaults;          // inside clear-text metafile defaults
     uint8_t *coll_start, *coll_pos, *coll_end;   // owned collection buffer
     int32_t  caller_stream;          // closing flushes the stream and leaves it open
     // the modes a picture starts with, as the reader restores them at BEGIN PICTURE

@@ -159,6 +159,7 @@ int RTO_SetOutputDefaults(int index, int encoding)
     s->vdc_real_prec = 0;
     s->vdc_real_decimals = 4;
     s->collecting = 0;
+    s->text_defaults = 0;
     s->record_style = 0;
     keep_picture_defaults(s);
     return 0;
