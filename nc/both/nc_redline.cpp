@@ -561,3 +561,18 @@ int NC_OpenForRedlining(NI_Handle window, const char *cgmPath, int redlineMode, 
     record->redlineLock = allowed;
     return 1;
 }
+
+// The creation note of a redline object: user, 0x01, date, 0x02, comment, 0x03.
+int NC_CreateRedlineObject(NI_Handle, const char *comment, char **record)
+{
+    if (!record)
+        return 0;
+    *record = nullptr;
+    std::string user = owned_text(NC_GetUserName());
+    std::string date = owned_text(NC_DateShort());
+    if (user.empty() || date.empty())
+        return 0;
+    std::string note = user + '\x01' + date + '\x02' + (comment ? comment : "") + '\x03';
+    *record = strdup(note.c_str());
+    return *record ? 1 : 0;
+}

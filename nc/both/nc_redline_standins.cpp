@@ -11,11 +11,3 @@ int NC_EraseUsertip(NI_Handle)
 {
     return 0;
 }
-
-// Redline groups need the creation record of the redline layer: not available.
-int NC_CreateRedlineObject(NI_Handle, const char *, char **record)
-{
-    if (record)
-        *record = nullptr;
-    return 0;
-}

@@ -342,4 +342,23 @@ TEST_F(Redline, RemoteRedlineNamesStayInTheRedlineDirectory)
     }
 }
 
+TEST(RedlineNote, CreationNoteHoldsUserDateAndComment)
+{
+    char *record = nullptr;
+    ASSERT_EQ(NC_CreateRedlineObject(nullptr, "Created redline object.", &record), 1);
+    ASSERT_NE(record, nullptr);
+    std::string note = record;
+    free(record);
+    char *user = NC_GetUserName();
+    ASSERT_NE(user, nullptr);
+    std::string who = user;
+    free(user);
+    size_t a = note.find('\x01'), b = note.find('\x02');
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_EQ(note.substr(0, a), who);
+    EXPECT_GT(b, a + 1);   // a date between the two marks
+    EXPECT_EQ(note.substr(b + 1), "Created redline object.\x03");
+}
+
 } // namespace
